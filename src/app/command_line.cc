@@ -1,0 +1,44 @@
+#include "app/command_line.h"
+
+#include "app/options.h"
+
+namespace linktrail {
+
+const char kUsageText[] =
+    "Valid options are:\n"
+    " -c filename    --cfg filename      use alternate config file\n"
+    " -b mask        --build mask        build path files   [default   NO]\n"
+    " -l             --clean             delete old pathes  [default   NO]\n"
+    " -n             --noscan            not scan pkt-files [default SCAN]\n"
+    " -v             --ver               current version\n";
+
+const char kVersionLine[] = "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n";
+
+void parseCommandLine(RunState& run, int argc, const char* const* argv) {
+  auto usage = [&run] {
+    say(run, kUsageText);
+    throw UsageExit{};
+  };
+  auto version = [&run] { say(run, kVersionLine); };
+  OptionHandlers handlers{
+      [&](char) { usage(); },
+      [&](const std::string&) { usage(); },
+      [&](char) { usage(); },
+      [&](const std::string&) { usage(); },
+      [&](const std::string&) { usage(); },
+  };
+  parseOptions(argc, argv,
+               letterText('c', &run.cfgFile,
+               nameText("cfg", &run.cfgFile,
+               letterText('b', &run.buildMask,
+               nameText("build", &run.buildMask,
+               letterFlag('l', &run.doClean,
+               nameFlag("clean", &run.doClean,
+               letterFlag('n', &run.noScan,
+               nameFlag("noscan", &run.noScan,
+               letterAction('v', version,
+               nameAction("ver", version)))))))))),
+               handlers);
+}
+
+}  // namespace linktrail

@@ -1,0 +1,157 @@
+#include "app/config.h"
+
+#include <cstring>
+
+#include "app/text_failure.h"
+
+namespace linktrail {
+
+namespace {
+
+bool startsWithKeyword(const char* line, const char* keyword) {
+  for (; *keyword != '\0'; ++line, ++keyword) {
+    const char a = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 32) : *line;
+    const char b = *keyword >= 'a' && *keyword <= 'z' ? static_cast<char>(*keyword - 32) : *keyword;
+    if (a != b) return false;  // also at the end of the line
+  }
+  return true;
+}
+
+const char* skipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// Backslash rule of PktPath and DataDir: the value always ends in "\".
+std::string directoryValue(const char* value) {
+  std::string path = value;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+// Removes one line end, LF or CR LF.
+void chopLineEnd(std::string* line) {
+  if (!line->empty() && line->back() == '\n') {
+    line->pop_back();
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+  }
+}
+
+enum class Keyword { Area, KillPkt, PktPath, DataDir, Log, Shift, Default, NoComment, Address };
+
+struct KeywordName {
+  const char* text;
+  Keyword keyword;
+};
+
+// Tried in this order; the first match wins.
+constexpr KeywordName kKeywords[] = {
+    {"Area", Keyword::Area},       {"KillPkt", Keyword::KillPkt}, {"PktPath", Keyword::PktPath},
+    {"DataDir", Keyword::DataDir}, {"Log", Keyword::Log},         {"Shift", Keyword::Shift},
+    {"Default", Keyword::Default}, {"NoComment", Keyword::NoComment},
+    {"Address", Keyword::Address},
+};
+
+void applyStatement(RunState& run, const std::string& line) {
+  for (const KeywordName& k : kKeywords) {
+    if (!startsWithKeyword(line.c_str(), k.text)) continue;
+    const char* value = skipBlanks(line.c_str() + std::strlen(k.text));
+    switch (k.keyword) {
+      case Keyword::Area: {
+        std::string key;
+        Area area = parseAreaStatement(run, line.c_str(), &key);
+        run.areaTable.insert(key, area);
+        break;
+      }
+      case Keyword::KillPkt:
+        if (startsWithKeyword(value, "yes"))
+          run.KillPkt = true;
+        else if (startsWithKeyword(value, "no"))
+          run.KillPkt = false;
+        break;
+      case Keyword::PktPath: run.PktPath = directoryValue(value); break;
+      case Keyword::DataDir: run.DataDir = directoryValue(value); break;
+      case Keyword::Log: run.Log = value; break;
+      case Keyword::Shift:
+        if (int32_t n = leadingInt(value); n >= 1) run.Shift = n;
+        break;
+      case Keyword::Default:
+        if (int32_t n = leadingInt(value); n >= 1) run.Default = n;
+        break;
+      case Keyword::NoComment: run.NoComment = true; break;
+      case Keyword::Address:
+        if (!scanNetNode(value, &run.Address)) {
+          std::fprintf(run.errors, "Invalid address %s\n", value);
+          std::fflush(run.errors);
+        }
+        break;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+std::string areaKey(const std::string& tag) {
+  std::string key = tag;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+std::string fileTag(const std::string& key) {
+  std::string tag = key;
+  for (char& c : tag)
+    if (c == '/') c = '.';
+  return tag;
+}
+
+Area parseAreaStatement(const RunState& run, const char* line, std::string* key) {
+  std::string statement = line;
+  chopLineEnd(&statement);
+  auto fail = [&]() -> TextFailure { return TextFailure{"Incorrect line: \"" + statement + "\""}; };
+
+  Area area(run.Default);
+  std::string keyword;
+  std::string tag;
+  std::string days;
+  std::string address;
+  // Words are separated by blanks and line feeds only: a tab belongs to the
+  // word, and quotes have no meaning here.
+  std::size_t pos = 0;
+  auto take = [&](std::string* word) {
+    while (pos < statement.size() && (statement[pos] == ' ' || statement[pos] == '\n')) ++pos;
+    if (pos >= statement.size()) return false;
+    const std::size_t start = pos;
+    while (pos < statement.size() && statement[pos] != ' ' && statement[pos] != '\n') ++pos;
+    word->assign(statement, start, pos - start);
+    return true;
+  };
+  if (!take(&keyword) || !take(&tag)) throw fail();
+  *key = areaKey(tag);
+  area.tag = fileTag(*key);
+  if (!take(&days)) throw fail();
+  area.keepDays = leadingInt(days.c_str());
+  if (take(&address)) {
+    NodeAddress own;
+    if (!scanNetNode(address.c_str(), &own)) throw fail();
+    area.ownNet = own.net;
+    area.ownNode = own.node;
+  } else {
+    area.ownNet = run.Address.net;
+    area.ownNode = run.Address.node;
+  }
+  return area;
+}
+
+void readConfig(RunState& run, FILE* file) {
+  char piece[1024];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    if (piece[0] == ';' || piece[0] == '#') continue;
+    std::string line = piece;
+    chopLineEnd(&line);
+    applyStatement(run, line);
+  }
+}
+
+}  // namespace linktrail

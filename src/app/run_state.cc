@@ -1,0 +1,49 @@
+#include "app/run_state.h"
+
+#include <cstdarg>
+
+#include "base/day_number.h"
+#include "lib/date_time.h"
+
+namespace linktrail {
+
+RunState startRun() {
+  RunState run;
+  const LocalTime now = localTime();
+  run.runDay = dayNumber(now.year, now.month, now.day);
+  return run;
+}
+
+void say(RunState& run, const char* text) {
+  std::fputs(text, run.console);
+  std::fflush(run.console);
+}
+
+void logLine(RunState& run, const char* format, ...) {
+  if (!run.logFile) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(run.logFile.get(), format, args);
+  va_end(args);
+}
+
+void reportError(RunState& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (run.logFile) {
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(run.logFile.get(), format, copy);
+    va_end(copy);
+  }
+  std::vfprintf(run.errors, format, args);
+  std::fflush(run.errors);
+  va_end(args);
+}
+
+NodeAddress ownAddress(const RunState& run, const Area& area) {
+  return {area.ownNet != 0 ? area.ownNet : run.Address.net,
+          area.ownNode != 0 ? area.ownNode : run.Address.node};
+}
+
+}  // namespace linktrail

@@ -1,0 +1,77 @@
+// The run state: everything that lives for one run of the program, owned by
+// the driver and handed to every pass. Nothing else is shared between passes;
+// nothing of it survives the run except what is written to disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "base/area_table.h"
+#include "base/node_address.h"
+#include "lib/owned.h"
+
+namespace linktrail {
+
+struct RunState {
+  // Command line.
+  std::optional<std::string> cfgFile;
+  std::optional<std::string> buildMask;
+  bool doClean = false;
+  bool noScan = false;
+
+  // Configuration file settings (the members carry the keywords' names).
+  bool KillPkt = false;
+  bool NoComment = false;
+  std::string PktPath = ".\\";
+  std::string DataDir = ".\\";
+  std::string Log;
+  int32_t Shift = 3;
+  int32_t Default = 30;
+  NodeAddress Address;
+
+  // Day number of the local date at start; the whole run uses it.
+  uint32_t runDay = 0;
+  AreaTable areaTable;
+  autoPtr<FILE> logFile;
+
+  int32_t packetCount = 0;
+  int32_t messageCount = 0;
+  int32_t newAreaCount = 0;
+  int32_t killAreaCount = 0;
+
+  // The tail of the last PATH kludge the route extraction examined, with the
+  // area of its message: a message repeating it adds nothing.
+  std::array<char, 4096> lastPathTail{};
+  const Area* lastPathArea = nullptr;
+
+  // Progress goes to `console`, input errors to `errors` (and the log).
+  FILE* console = stdout;
+  FILE* errors = stderr;
+};
+
+// A run state for a process started now: runDay from the local clock.
+RunState startRun();
+
+// Progress text on the console, flushed at once.
+void say(RunState& run, const char* text);
+// A formatted line in the log, when the log is open.
+void logLine(RunState& run, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// An error about an input file: on the error stream and in the log.
+void reportError(RunState& run, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// This node's own address in an area: each part that is 0 in the area comes
+// from the Address setting.
+NodeAddress ownAddress(const RunState& run, const Area& area);
+
+}  // namespace linktrail

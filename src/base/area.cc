@@ -1,0 +1,62 @@
+#include "base/area.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/base_file.h"
+#include "lib/file_system.h"
+#include "lib/owned.h"
+
+namespace linktrail {
+
+std::string baseFileName(const std::string& dataDir, const std::string& tag) {
+  return dataDir + tag + ".ptb";
+}
+
+std::string reportFileName(const std::string& dataDir, const std::string& tag) {
+  return dataDir + tag + ".pth";
+}
+
+void Area::loadBase(const std::string& dataDir) {
+  records.clear();
+  loaded = true;
+  autoPtr<FILE> file(baseFileName(dataDir, tag).c_str(), "rb");
+  if (!file) return;
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return;
+  const long size = std::ftell(file.get());
+  if (size < static_cast<long>(kRecordSize) || std::fseek(file.get(), 0, SEEK_SET) != 0) return;
+  std::vector<unsigned char> image(static_cast<std::size_t>(size) / kRecordSize * kRecordSize);
+  // Only what the read delivered counts: the file may have shrunk meanwhile.
+  const std::size_t got = std::fread(image.data(), 1, image.size(), file.get());
+  records = decodeBase(image.data(), got);
+}
+
+bool Area::saveBase(const std::string& dataDir) {
+  // The new base is written beside the old one and then takes its place, so
+  // a crash or a full disk during the write never costs the old routes.
+  const std::string name = baseFileName(dataDir, tag);
+  const std::string temp = name + ".tmp";
+  const std::vector<unsigned char> image = encodeBase(records);
+  autoPtr<FILE> file(temp.c_str(), "wb");
+  if (!file) return false;
+  bool written = std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
+  written = file.close() == 0 && written;
+  if (!written || replaceFile(temp.c_str(), name.c_str()) != 0) {
+    removeFile(temp.c_str());
+    return false;
+  }
+  changed = false;
+  return true;
+}
+
+void Area::purgeOld(const std::string& dataDir, uint32_t runDay) {
+  if (!loaded) loadBase(dataDir);
+  if (records.empty()) return;
+  // Unsigned arithmetic on purpose: a lastSeen after today wraps to a huge
+  // age and is dropped, a negative keepDays becomes huge and keeps all.
+  const uint32_t keep = static_cast<uint32_t>(keepDays);
+  std::erase_if(records, [&](const link& r) { return runDay - r.lastSeen > keep; });
+  saveBase(dataDir);
+}
+
+}  // namespace linktrail

@@ -1,0 +1,41 @@
+// One echo area: its file-name tag, keep time, own address and its path base,
+// the hops of its routes in the order they were first seen. The base lives in
+// DataDir + tag + ".ptb" as 20-byte little-endian records (base_file.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/link.h"
+
+namespace linktrail {
+
+class Area {
+ public:
+  Area() = default;
+  explicit Area(int32_t keepDays) : keepDays(keepDays) {}
+
+  // Replaces records with the content of the base file and sets loaded (also
+  // when the file is missing or too short to hold a record).
+  void loadBase(const std::string& dataDir);
+  // Writes records to the base file beside the old one and puts it in its
+  // place; clears changed only when the new base is safely on disk.
+  bool saveBase(const std::string& dataDir);
+  // Loads the base if needed, drops the records not seen for more than
+  // keepDays days and saves what stays (nothing is saved for an empty base).
+  void purgeOld(const std::string& dataDir, uint32_t runDay);
+
+  std::string tag;        // area key with "/" turned into "."
+  int32_t keepDays = 30;  // the Default setting unless the statement says
+  std::vector<link> records;
+  bool loaded = false;
+  bool changed = false;
+  int32_t ownNet = 0;   // 0: the net of the Address setting
+  int32_t ownNode = 0;  // 0: the node of the Address setting
+};
+
+std::string baseFileName(const std::string& dataDir, const std::string& tag);
+std::string reportFileName(const std::string& dataDir, const std::string& tag);
+
+}  // namespace linktrail

@@ -1,0 +1,35 @@
+// The run's table of echo areas, keyed by area key (the echo tag in capitals)
+// and ordered by plain byte comparison. Entries are only ever added: the first
+// Area for a key stays.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "base/area.h"
+
+namespace linktrail {
+
+class AreaTable {
+ public:
+  using Map = std::map<std::string, Area>;
+
+  // The area of that key, or null.
+  Area* find(const std::string& key);
+  // Adds the area unless the key is there already; the table's entry either way.
+  Area& insert(const std::string& key, const Area& area);
+
+  Map::iterator begin() { return areas_.begin(); }
+  Map::iterator end() { return areas_.end(); }
+  std::size_t size() const { return areas_.size(); }
+
+  // The save pass: "Save  ptb files: ", one "." per changed area as its base
+  // is written, then a line end; every piece flushed to `console`.
+  void saveChanged(const std::string& dataDir, FILE* console);
+
+ private:
+  Map areas_;  // std::string compares as unsigned bytes, a prefix first
+};
+
+}  // namespace linktrail

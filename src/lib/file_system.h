@@ -1,0 +1,37 @@
+// File services that each build implements with its own system calls. Names
+// come in the program's convention (directories end in "\"); the POSIX layers
+// turn every "\" into "/" before a name reaches the system.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace linktrail {
+
+// fopen with the program's names. mode is a stdio mode ("r", "a", "w" for text,
+// "rb", "wb" for binary); share, when given, may deny other readers ("r") or
+// writers ("w") where the system supports it. Null when the open failed.
+FILE* openFile(const char* name, const char* mode, const char* share = nullptr);
+
+// Removes a file; when the first try fails, clears the read-only attribute
+// (and on OS/2 releases a loaded module) and tries once more. 0 when removed;
+// a null name answers 1.
+int removeFile(const char* name);
+
+// Renames a file; fails (nonzero) when a file of the new name exists.
+int renameFile(const char* from, const char* to);
+
+// Puts `from` in the place of `to`, replacing it; atomic where the system can
+// do that. 0 on success.
+int replaceFile(const char* from, const char* to);
+
+// The absolute form of a path as the system gives it; false when it cannot.
+bool systemFullPath(const char* path, std::string* result);
+
+// Names (without directory) of the ordinary files in `directory` (which ends
+// in "\" or is empty for the current one) that match `pattern`, in the order
+// the system returns them. Hidden, system and directory entries are left out.
+std::vector<std::string> findFiles(const char* directory, const char* pattern);
+
+}  // namespace linktrail

@@ -1,0 +1,15 @@
+// Path text helpers shared by the program logic. Paths follow the DOS
+// convention: directories end in "\", files are named by concatenation.
+#pragma once
+
+#include <string>
+
+namespace linktrail {
+
+// The rule of DosStr::replaceExtension on a std::string: drive, directory (up
+// to the last "\" or "/"), name, and the extension from the last "." of the
+// final component; ext gets a leading "." when it has none. A null ext leaves
+// the path unchanged.
+std::string replaceExtension(const std::string& path, const char* ext);
+
+}  // namespace linktrail

@@ -1,0 +1,82 @@
+#include "lib/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "lib/posix/posix_path.h"
+#include "lib/wild_match.h"
+
+namespace linktrail {
+
+FILE* openFile(const char* name, const char* mode, const char* /*share*/) {
+  // POSIX has no share modes; the single-instance lock keeps runs apart.
+  std::string stdioMode;
+  for (const char* m = mode; *m != '\0'; ++m)
+    if (*m != 't') stdioMode += *m;  // text and binary are the same here
+  return std::fopen(systemPath(name).c_str(), stdioMode.c_str());
+}
+
+int removeFile(const char* name) {
+  if (name == nullptr) return 1;
+  const std::string path = systemPath(name);
+  if (std::remove(path.c_str()) == 0) return 0;
+  // A read-only file: make it writable and try once more.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) ::chmod(path.c_str(), info.st_mode | S_IWUSR);
+  return std::remove(path.c_str()) == 0 ? 0 : 1;
+}
+
+int renameFile(const char* from, const char* to) {
+  const std::string source = systemPath(from);
+  const std::string target = systemPath(to);
+  // link() + unlink() refuses an existing target atomically, as the DOS-family
+  // systems do; where hard links are not supported, check and rename.
+  if (::link(source.c_str(), target.c_str()) == 0) return ::unlink(source.c_str()) == 0 ? 0 : 1;
+  if (errno == EEXIST) return 1;
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0) return 1;
+  return std::rename(source.c_str(), target.c_str()) == 0 ? 0 : 1;
+}
+
+int replaceFile(const char* from, const char* to) {
+  return std::rename(systemPath(from).c_str(), systemPath(to).c_str()) == 0 ? 0 : 1;
+}
+
+bool systemFullPath(const char* path, std::string* result) {
+  const std::string local = systemPath(path);
+  if (local.empty()) return false;
+  if (local[0] == '/') {
+    *result = local;
+    return true;
+  }
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+  *result = std::string(cwd) + "/" + local;
+  return true;
+}
+
+std::vector<std::string> findFiles(const char* directory, const char* pattern) {
+  std::vector<std::string> names;
+  const std::string dir = *directory != '\0' ? systemPath(directory) : std::string("./");
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) return names;
+  while (const dirent* entry = ::readdir(handle)) {
+    // Dot-files are the hidden files of this system.
+    if (entry->d_name[0] == '.') continue;
+    if (!wildMatch(pattern, entry->d_name, 0)) continue;
+    struct stat info;
+    const std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(handle);
+  return names;
+}
+
+}  // namespace linktrail

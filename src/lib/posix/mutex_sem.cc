@@ -1,0 +1,124 @@
+// The named mutex on POSIX: an exclusive flock() on a lock file in /tmp. The
+// system drops the lock when its owner dies; the owner's process id, written
+// into the file while the mutex is held, tells the next owner that the
+// previous one ended without releasing it.
+#include "lib/mutex_sem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace linktrail {
+
+namespace {
+
+std::string lockFilePath(const char* name) {
+  std::string file;
+  for (const char* p = name; *p != '\0'; ++p) file += (*p == '\\' || *p == '/') ? '_' : *p;
+  return "/tmp/" + file + ".lock";
+}
+
+long long nowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool holdsOwnerMark(int fd) {
+  char mark[32];
+  return ::pread(fd, mark, sizeof mark, 0) > 0;
+}
+
+}  // namespace
+
+MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: always system-wide here*/)
+    : errNo(0), useCount(new int32_t(1)) {
+  const std::string path = lockFilePath(name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) errorNo = errno;
+  handle = fd;
+  if (acquire && handle != -1) {
+    const int32_t saved = errorNo;
+    request(-1);
+    errorNo = saved;
+  }
+}
+
+MutexSem::MutexSem(const MutexSem& other) : errNo(other), osSemaphore(other), useCount(other.useCount) {
+  ++*useCount;
+}
+
+MutexSem& MutexSem::operator=(const MutexSem& other) {
+  if (this == &other) return *this;
+  drop();
+  errorNo = other.errorNo;
+  handle = other.handle;
+  useCount = other.useCount;
+  ++*useCount;
+  return *this;
+}
+
+MutexSem::~MutexSem() { drop(); }
+
+void MutexSem::drop() {
+  if (useCount == nullptr || --*useCount > 0) return;
+  delete useCount;
+  useCount = nullptr;
+  if (handle == -1) return;
+  release();
+  errorNo = ::close(static_cast<int>(handle)) == 0 ? 0 : errno;
+  handle = -1;
+}
+
+int MutexSem::request(int32_t timeoutMs) {
+  if (handle == -1) return -1;
+  const int fd = static_cast<int>(handle);
+  const long long deadline = nowMs() + timeoutMs;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      errorNo = errno;
+      return -1;
+    }
+    if (timeoutMs >= 0 && nowMs() >= deadline) {
+      errorNo = ETIMEDOUT;
+      return 1;
+    }
+    const timespec pause{0, 10 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  errorNo = 0;
+  const bool abandoned = holdsOwnerMark(fd);
+  char mark[32];
+  const int length = std::snprintf(mark, sizeof mark, "%ld\n", static_cast<long>(::getpid()));
+  if (::ftruncate(fd, 0) == 0 && length > 0)
+    static_cast<void>(::pwrite(fd, mark, static_cast<size_t>(length), 0));
+  return abandoned ? 2 : 0;
+}
+
+int MutexSem::release() {
+  if (handle == -1) return 1;
+  const int fd = static_cast<int>(handle);
+  char mark[32] = {};
+  char own[32];
+  std::snprintf(own, sizeof own, "%ld\n", static_cast<long>(::getpid()));
+  if (::pread(fd, mark, sizeof mark - 1, 0) <= 0 || std::string(mark) != own) {
+    errorNo = EPERM;  // not the owner
+    return 1;
+  }
+  if (::ftruncate(fd, 0) != 0 || ::flock(fd, LOCK_UN) != 0) {
+    errorNo = errno;
+    return 1;
+  }
+  errorNo = 0;
+  return 0;
+}
+
+const char* singleInstanceLockName() { return "LinktrailAlreadyRunned"; }
+
+}  // namespace linktrail

@@ -1,0 +1,11 @@
+// Wildcard matching of names: "*", "?", sets in brackets with "!" and ranges,
+// "\" escapes. Used for the report mask and the directory walk.
+#pragma once
+
+namespace linktrail {
+
+// 1 when the whole text matches the whole pattern, else 0. caseFlag nonzero:
+// letters must match exactly; zero: ASCII and CP866 Cyrillic case is folded.
+int wildMatch(const char* pattern, const char* text, int caseFlag);
+
+}  // namespace linktrail

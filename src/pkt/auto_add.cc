@@ -1,0 +1,7 @@
+#include "pkt/auto_add.h"
+
+namespace linktrail {
+
+Area* autoAddArea(RunState&, const std::string&) { return nullptr; }
+
+}  // namespace linktrail

@@ -1,0 +1,7 @@
+#include "pkt/route.h"
+
+namespace linktrail {
+
+void addRoute(RunState&, Area&, const char*) {}
+
+}  // namespace linktrail

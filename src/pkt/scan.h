@@ -1,0 +1,23 @@
+// The scan pass: finds the packets in PktPath, checks and reads each one
+// whole, and walks its packed messages, handing every echomail message to the
+// route extraction under its area.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/run_state.h"
+
+namespace linktrail {
+
+// "Scan  pkt files: ", one "." per packet file found, a line end.
+void scanPackets(RunState& run);
+
+// Checks, reads and walks one packet file (full name).
+void scanPacket(RunState& run, const std::string& name);
+
+// Walks the packed messages of a packet body (the bytes after the 58-byte
+// header). data[size] must be readable and zero.
+void walkMessages(RunState& run, const char* data, std::size_t size);
+
+}  // namespace linktrail

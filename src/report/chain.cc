@@ -1,0 +1,7 @@
+#include "report/chain.h"
+
+namespace linktrail {
+
+void buildChain(Chain&, std::vector<link>&) {}
+
+}  // namespace linktrail

@@ -1,0 +1,117 @@
+// The driver's frame: configuration file found or not, the command line, the
+// log header and statistics, and the text failure path.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace linktrail::e2e {
+namespace {
+
+const char kUsage[] =
+    "Valid options are:\n"
+    " -c filename    --cfg filename      use alternate config file\n"
+    " -b mask        --build mask        build path files   [default   NO]\n"
+    " -l             --clean             delete old pathes  [default   NO]\n"
+    " -n             --noscan            not scan pkt-files [default SCAN]\n"
+    " -v             --ver               current version\n";
+
+TEST(Driver, MissingConfigurationFileEndsWithStatusOne) {
+  Scratch s;
+  s.write("other.cfg", "Log run.log\n");
+  const RunResult r = s.run({"-c", "x.cfg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, lines("Error open cfg: x.cfg\n"));
+  EXPECT_FALSE(s.exists("run.log"));
+}
+
+TEST(Driver, EmptyPacketDirectoryRunsScanAndSave) {
+  Scratch s;
+  s.write("t.cfg", "Log run.log\nPktPath in\nDataDir data\n");
+  s.makeDir("in");
+  s.makeDir("data");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+}
+
+TEST(Driver, NoScanRunsNoPassButLogsTheRun) {
+  Scratch s;
+  s.write("t.cfg", "Log run.log\n");
+  s.write("run.log", lines("old line\n"));
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("old line\n--- <now> ---\n    Packets:     0  Messages:     0\n"));
+}
+
+TEST(Driver, WithoutLogNothingIsLogged) {
+  Scratch s;
+  s.write("t.cfg", "; no log\n");
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(s.list(""), std::vector<std::string>{"t.cfg"});
+}
+
+TEST(Driver, MalformedAreaStatementIsReportedAndEndsTheRun) {
+  Scratch s;
+  s.write("t.cfg", "Area GOOD 10\nArea TAG 14 ; old\nLog run.log\n");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Incorrect line: \"Area TAG 14 ; old\"\n"));
+  EXPECT_FALSE(s.exists("run.log"));  // the log is opened after the configuration
+}
+
+TEST(Driver, VersionLineThenANormalRun) {
+  Scratch s;
+  s.write("t.cfg", "");
+  const RunResult r = s.run({"-v", "-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Linktrail v2.01.01  (c) 2026 The Linktrail developers\n"));
+}
+
+TEST(Driver, CommandLineErrorsPrintUsage) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"-cl", "x.cfg"}, {"-c"}, {"-cx.cfg"}, {"--cfg=x.cfg"}, {"--CFG", "x.cfg"},
+      {"-C", "x.cfg"},  {"--"}, {"scan"},    {"-v", "-x"}};
+  for (const auto& args : bad) {
+    Scratch s;
+    s.write("x.cfg", "Log run.log\n");
+    const RunResult r = s.run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    const std::string version = args[0] == "-v" ? "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n" : "";
+    EXPECT_EQ(r.out, lines(version + kUsage)) << args[0];
+    EXPECT_FALSE(s.exists("run.log")) << args[0];
+  }
+}
+
+TEST(Driver, OptionFormsSelectPasses) {
+  Scratch s;
+  s.write("my file.cfg", "");
+  s.write("b.cfg", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"-nl", "-c", "b.cfg"}, "Clean ptb files: \n"},
+      {{"-lc", "b.cfg", "-n"}, "Clean ptb files: \n"},
+      {{"/n", "-c", "b.cfg"}, ""},
+      {{"//noscan", "--cfg", "b.cfg"}, ""},
+      {{"-", "-n", "-c", "b.cfg"}, ""},
+      {{"-c", "a.cfg", "-c", "b.cfg", "-n"}, ""},
+      {{"-n", "-c", "my file.cfg"}, ""},
+      {{"-c", "b.cfg", "-b", "-n"}, "Scan  pkt files: \nSave  ptb files: \nBuild pth files: \n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = s.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.out, lines(c.out)) << c.args[0];
+  }
+}
+
+}  // namespace
+}  // namespace linktrail::e2e
