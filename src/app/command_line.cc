@@ -27,6 +27,8 @@ void parseCommandLine(RunState& run, int argc, const char* const* argv) {
       [&](const std::string&) { usage(); },
       [&](const std::string&) { usage(); },
   };
+  // One option per line, each letter next to its long name.
+  // clang-format off
   parseOptions(argc, argv,
                letterText('c', &run.cfgFile,
                nameText("cfg", &run.cfgFile,
@@ -39,6 +41,7 @@ void parseCommandLine(RunState& run, int argc, const char* const* argv) {
                letterAction('v', version,
                nameAction("ver", version)))))))))),
                handlers);
+  // clang-format on
 }
 
 }  // namespace linktrail

@@ -37,6 +37,32 @@ void chopLineEnd(std::string* line) {
   }
 }
 
+// The next piece of a line: at most kPieceLength characters, up to and
+// including a line feed. CR LF counts as one line feed, as text mode reads it
+// on the DOS-family systems, so the pieces are the same on every build. The
+// piece ends at a zero byte, as the C string it was read into would. False at
+// the end of the file.
+constexpr std::size_t kPieceLength = 1023;
+
+bool readPiece(FILE* file, std::string* piece) {
+  piece->clear();
+  int c = 0;
+  while (piece->size() < kPieceLength && (c = std::getc(file)) != EOF) {
+    if (c == '\r') {
+      const int after = std::getc(file);
+      if (after == '\n')
+        c = '\n';
+      else if (after != EOF)
+        std::ungetc(after, file);
+    }
+    piece->push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  if (piece->empty()) return false;
+  piece->resize(std::strlen(piece->c_str()));
+  return true;
+}
+
 enum class Keyword { Area, KillPkt, PktPath, DataDir, Log, Shift, Default, NoComment, Address };
 
 struct KeywordName {
@@ -46,8 +72,9 @@ struct KeywordName {
 
 // Tried in this order; the first match wins.
 constexpr KeywordName kKeywords[] = {
-    {"Area", Keyword::Area},       {"KillPkt", Keyword::KillPkt}, {"PktPath", Keyword::PktPath},
-    {"DataDir", Keyword::DataDir}, {"Log", Keyword::Log},         {"Shift", Keyword::Shift},
+    {"Area", Keyword::Area},       {"KillPkt", Keyword::KillPkt},
+    {"PktPath", Keyword::PktPath}, {"DataDir", Keyword::DataDir},
+    {"Log", Keyword::Log},         {"Shift", Keyword::Shift},
     {"Default", Keyword::Default}, {"NoComment", Keyword::NoComment},
     {"Address", Keyword::Address},
 };
@@ -69,16 +96,24 @@ void applyStatement(RunState& run, const std::string& line) {
         else if (startsWithKeyword(value, "no"))
           run.KillPkt = false;
         break;
-      case Keyword::PktPath: run.PktPath = directoryValue(value); break;
-      case Keyword::DataDir: run.DataDir = directoryValue(value); break;
-      case Keyword::Log: run.Log = value; break;
+      case Keyword::PktPath:
+        run.PktPath = directoryValue(value);
+        break;
+      case Keyword::DataDir:
+        run.DataDir = directoryValue(value);
+        break;
+      case Keyword::Log:
+        run.Log = value;
+        break;
       case Keyword::Shift:
         if (int32_t n = leadingInt(value); n >= 1) run.Shift = n;
         break;
       case Keyword::Default:
         if (int32_t n = leadingInt(value); n >= 1) run.Default = n;
         break;
-      case Keyword::NoComment: run.NoComment = true; break;
+      case Keyword::NoComment:
+        run.NoComment = true;
+        break;
       case Keyword::Address:
         if (!scanNetNode(value, &run.Address)) {
           std::fprintf(run.errors, "Invalid address %s\n", value);
@@ -145,12 +180,11 @@ Area parseAreaStatement(const RunState& run, const char* line, std::string* key)
 }
 
 void readConfig(RunState& run, FILE* file) {
-  char piece[1024];
-  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+  std::string piece;
+  while (readPiece(file, &piece)) {
     if (piece[0] == ';' || piece[0] == '#') continue;
-    std::string line = piece;
-    chopLineEnd(&line);
-    applyStatement(run, line);
+    chopLineEnd(&piece);
+    applyStatement(run, piece);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/command_line.h"
 #include "app/config.h"
-#include "app/run_state.h"
 #include "app/text_failure.h"
 #include "base/clean.h"
 #include "lib/date_time.h"
@@ -21,7 +20,8 @@ namespace {
 
 constexpr int32_t kLockWaitMs = 10000;
 
-// Reads the configuration and runs the passes; 1 when the run cannot start.
+// The command line, the configuration, the log and the passes; 1 when the run
+// cannot start. A text failure raised here ends the passes.
 int configureAndRun(RunState& run, int argc, const char* const* argv) {
   try {
     parseCommandLine(run, argc, argv);
@@ -45,6 +45,7 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
     logLine(run, "--- %s ---\n", dateTimeText().c_str());
   }
 
+  // The save pass writes what the scan changed, so the two always run as a pair.
   if (!run.noScan) {
     scanPackets(run);
     run.areaTable.saveChanged(run.DataDir, run.console);
@@ -54,49 +55,69 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
   return 0;
 }
 
+void reportInternalFailure(RunState& run, const char* what) {
+  std::fprintf(run.errors, "Linktrail: internal failure: %s\n", what);
+  std::fflush(run.errors);
+  logLine(run, "! Internal failure: %s\n", what);
+  run.logFile.close();
+}
+
+}  // namespace
+
 void writeStatistics(RunState& run) {
   logLine(run, "    Packets: %5d  Messages: %5d\n", run.packetCount, run.messageCount);
   if (run.newAreaCount != 0 || run.killAreaCount != 0)
     logLine(run, "    New areas: %3d  Kill areas: %3d\n", run.newAreaCount, run.killAreaCount);
 }
 
-}  // namespace
+bool lockObtained(RunState& run, int requestResult, int32_t systemError) {
+  // 2: the previous owner ended without releasing; the lock is ours now.
+  if (requestResult == 0 || requestResult == 2) return true;
+  if (requestResult == 1)
+    std::fprintf(run.errors,
+                 "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
+                 "nothing was done\n",
+                 singleInstanceLockName(), kLockWaitMs / 1000);
+  else
+    std::fprintf(run.errors,
+                 "Linktrail: cannot use the single-instance lock \"%s\" (system error %d); "
+                 "nothing was done\n",
+                 singleInstanceLockName(), static_cast<int>(systemError));
+  std::fflush(run.errors);
+  return false;
+}
 
-int runProgram(int argc, const char* const* argv) {
-  RunState run = startRun();
-  MutexSem lock(singleInstanceLockName(), false, true);
-  const int got = lock.request(kLockWaitMs);
-  if (got == 1 || got == -1) {
-    if (got == 1)
-      std::fprintf(stderr,
-                   "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
-                   "nothing was done\n",
-                   singleInstanceLockName(), kLockWaitMs / 1000);
-    else
-      std::fprintf(stderr,
-                   "Linktrail: cannot use the single-instance lock \"%s\" (system error %d); "
-                   "nothing was done\n",
-                   singleInstanceLockName(), static_cast<int>(lock.error()));
-    return 2;
-  }
-
+int runLocked(RunState& run, int argc, const char* const* argv) {
   try {
-    try {
-      if (configureAndRun(run, argc, argv) != 0) return 1;
-    } catch (const TextFailure& failure) {
-      std::fprintf(run.console, "%s\n", failure.text.c_str());
-      std::fflush(run.console);
-      logLine(run, "! Exception: %s\n", failure.text.c_str());
-    }
-    writeStatistics(run);
-    run.logFile.close();
-    return 0;
+    if (configureAndRun(run, argc, argv) != 0) return 1;
+  } catch (const TextFailure& failure) {
+    std::fprintf(run.console, "%s\n", failure.text.c_str());
+    std::fflush(run.console);
+    logLine(run, "! Exception: %s\n", failure.text.c_str());
+  }
+  writeStatistics(run);
+  run.logFile.close();
+  return 0;
+}
+
+int guardInternalFailures(RunState& run, const std::function<int()>& body) {
+  try {
+    return body();
   } catch (oxExcept& failure) {
-    std::fprintf(stderr, "Linktrail: internal failure: %s\n", failure.message());
+    reportInternalFailure(run, failure.message());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Linktrail: internal failure: out of memory\n");
+    reportInternalFailure(run, "out of memory");
   }
   return 3;
+}
+
+int runProgram(int argc, const char* const* argv) {
+  // The lock is constructed first and destroyed last: it is released only
+  // after the log is closed, whichever way the run ends.
+  MutexSem lock(singleInstanceLockName(), false, true);
+  RunState run = startRun();
+  if (!lockObtained(run, lock.request(kLockWaitMs), lock.error())) return 2;
+  return guardInternalFailures(run, [&] { return runLocked(run, argc, argv); });
 }
 
 }  // namespace linktrail

@@ -5,11 +5,32 @@
 // statistics to the log.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "app/run_state.h"
+
 namespace linktrail {
 
 // Exit status: 0 after a run (also after a reported text failure), 1 when the
 // configuration file cannot be opened or the command line is wrong, 2 when
 // the single-instance lock could not be had, 3 on an internal failure.
 int runProgram(int argc, const char* const* argv);
+
+// Whether the run may go on after a lock request that returned
+// `requestResult` (MutexSem::request); when not, the reason is on the error
+// stream and nothing else has been touched.
+bool lockObtained(RunState& run, int requestResult, int32_t systemError);
+
+// Steps from the command line to the closed log; the exit status.
+int runLocked(RunState& run, int argc, const char* const* argv);
+
+// Runs `body`; a failure of the support library (oxExcept) or exhausted
+// memory is reported on the error stream and in the log, the log is closed
+// and the status is 3.
+int guardInternalFailures(RunState& run, const std::function<int()>& body);
+
+// The statistics lines of the log.
+void writeStatistics(RunState& run);
 
 }  // namespace linktrail

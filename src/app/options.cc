@@ -28,9 +28,15 @@ const Option* findName(const Option* list, const std::string& name) {
 
 void applyOption(const Option& option, const std::string* argument) {
   switch (option.kind) {
-    case Option::Kind::flag: *option.flag = true; break;
-    case Option::Kind::text: *option.text = *argument; break;
-    case Option::Kind::action: option.action(); break;
+    case Option::Kind::flag:
+      *option.flag = true;
+      break;
+    case Option::Kind::text:
+      *option.text = *argument;
+      break;
+    case Option::Kind::action:
+      option.action();
+      break;
   }
 }
 

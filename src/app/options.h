@@ -32,7 +32,8 @@ OptionList letterFlag(char letter, bool* target, OptionList next = nullptr);
 OptionList letterText(char letter, std::optional<std::string>* target, OptionList next = nullptr);
 OptionList letterAction(char letter, std::function<void()> action, OptionList next = nullptr);
 OptionList nameFlag(const char* name, bool* target, OptionList next = nullptr);
-OptionList nameText(const char* name, std::optional<std::string>* target, OptionList next = nullptr);
+OptionList nameText(const char* name, std::optional<std::string>* target,
+                    OptionList next = nullptr);
 OptionList nameAction(const char* name, std::function<void()> action, OptionList next = nullptr);
 
 struct OptionHandlers {

@@ -39,7 +39,9 @@ bool Area::saveBase(const std::string& dataDir) {
   const std::vector<unsigned char> image = encodeBase(records);
   autoPtr<FILE> file(temp.c_str(), "wb");
   if (!file) return false;
-  bool written = std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
+  // An empty base is a zero-length file: nothing to write.
+  bool written =
+      image.empty() || std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
   written = file.close() == 0 && written;
   if (!written || replaceFile(temp.c_str(), name.c_str()) != 0) {
     removeFile(temp.c_str());

@@ -37,13 +37,15 @@ link decodeRecord(const unsigned char* in) {
 
 std::vector<link> decodeBase(const unsigned char* data, std::size_t size) {
   std::vector<link> records(size / kRecordSize);
-  for (std::size_t i = 0; i < records.size(); ++i) records[i] = decodeRecord(data + i * kRecordSize);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    records[i] = decodeRecord(data + i * kRecordSize);
   return records;
 }
 
 std::vector<unsigned char> encodeBase(const std::vector<link>& records) {
   std::vector<unsigned char> image(records.size() * kRecordSize);
-  for (std::size_t i = 0; i < records.size(); ++i) encodeRecord(records[i], &image[i * kRecordSize]);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    encodeRecord(records[i], &image[i * kRecordSize]);
   return image;
 }
 

@@ -13,16 +13,16 @@ std::string formatDateTime(const LocalTime& when, const NationalFormat& format) 
                            format.sDate, when.year);
       break;
     case 2:
-      used = std::snprintf(text, sizeof text, "%d%s%02d%s%02d", when.year, format.sDate,
-                           when.month, format.sDate, when.day);
+      used = std::snprintf(text, sizeof text, "%d%s%02d%s%02d", when.year, format.sDate, when.month,
+                           format.sDate, when.day);
       break;
     case 3:
       used = std::snprintf(text, sizeof text, "%d%s%02d%s%02d", when.year, format.sDate, when.day,
                            format.sDate, when.month);
       break;
     default:
-      used = std::snprintf(text, sizeof text, "%02d%s%02d%s%d", when.day, format.sDate,
-                           when.month, format.sDate, when.year);
+      used = std::snprintf(text, sizeof text, "%02d%s%02d%s%d", when.day, format.sDate, when.month,
+                           format.sDate, when.year);
       break;
   }
   int hour = when.hour;
@@ -33,7 +33,9 @@ std::string formatDateTime(const LocalTime& when, const NationalFormat& format) 
     if (hour == 0) hour = 12;
     if (hour > 12) hour -= 12;
   }
-  std::string result(text, static_cast<std::size_t>(used) < sizeof text ? static_cast<std::size_t>(used) : sizeof text - 1);
+  std::string result(text, static_cast<std::size_t>(used) < sizeof text
+                               ? static_cast<std::size_t>(used)
+                               : sizeof text - 1);
   std::snprintf(text, sizeof text, "  %02d%s%02d%s%02d", hour, format.sTime, when.minute,
                 format.sTime, when.second);
   result += text;
@@ -44,6 +46,8 @@ std::string formatDateTime(const LocalTime& when, const NationalFormat& format) 
   return result;
 }
 
-std::string dateTimeText() { return formatDateTime(localTime(), nationalFormat()); }
+std::string dateTimeText() {
+  return formatDateTime(localTime(), nationalFormat());
+}
 
 }  // namespace linktrail

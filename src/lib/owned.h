@@ -55,7 +55,8 @@ template <>
 class autoPtr<char> : public oxClass {
  public:
   autoPtr() = default;
-  explicit autoPtr(std::size_t size) : data_(new (std::nothrow) char[size]), size_(data_ ? size : 0) {}
+  explicit autoPtr(std::size_t size)
+      : data_(new (std::nothrow) char[size]), size_(data_ ? size : 0) {}
 
   char* get() const { return data_.get(); }
   std::size_t size() const { return size_; }

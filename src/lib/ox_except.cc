@@ -19,7 +19,9 @@ char* copyText(const char* text) {
   return copy;
 }
 
-const char* shown(const char* text) { return text != nullptr ? text : "?"; }
+const char* shown(const char* text) {
+  return text != nullptr ? text : "?";
+}
 
 }  // namespace
 
@@ -77,11 +79,16 @@ oxExcStr::oxExcStr(int32_t code) : oxExcept(code) {}
 
 const char* oxExcStr::message() {
   switch (code) {
-    case outOfRange: return "oxExcStr: Out of range error";
-    case nullPointer: return "oxExcStr: Null pointer";
-    case wrongData: return "oxExcStr: Wrong data";
-    case noMemory: return "oxExcStr: Not enough memory";
-    default: return "oxExcStr: ??? Undefined error";
+    case outOfRange:
+      return "oxExcStr: Out of range error";
+    case nullPointer:
+      return "oxExcStr: Null pointer";
+    case wrongData:
+      return "oxExcStr: Wrong data";
+    case noMemory:
+      return "oxExcStr: Not enough memory";
+    default:
+      return "oxExcStr: ??? Undefined error";
   }
 }
 

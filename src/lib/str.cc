@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "lib/file_system.h"
@@ -30,9 +31,13 @@ char* join(const char* a, const char* b) {
 
 }  // namespace
 
-Str::Str(const char* text) { *this = text; }
+Str::Str(const char* text) {
+  *this = text;
+}
 
-Str::Str(const Str& other) { *this = other.text_; }
+Str::Str(const Str& other) {
+  *this = other.text_;
+}
 
 Str& Str::operator=(const Str& other) {
   if (this != &other) *this = other.text_;
@@ -47,7 +52,9 @@ Str& Str::operator=(const char* text) {
   return *this;
 }
 
-Str::~Str() { std::free(text_); }
+Str::~Str() {
+  std::free(text_);
+}
 
 Str& Str::operator+=(const char* text) {
   if (text_ == nullptr || text == nullptr) throw oxExcStr(nullPointer);
@@ -63,7 +70,9 @@ Str operator+(const Str& left, const char* right) {
   return result;
 }
 
-std::size_t Str::length() const { return text_ ? std::strlen(text_) : 0; }
+std::size_t Str::length() const {
+  return text_ ? std::strlen(text_) : 0;
+}
 
 DosStr& DosStr::addSlash() {
   if (empty()) return *this;
@@ -74,14 +83,25 @@ DosStr& DosStr::addSlash() {
 
 DosStr& DosStr::replaceExtension(const char* ext) {
   if (ext == nullptr) return *this;
-  const std::string replaced = linktrail::replaceExtension(c_str(), ext);
-  *this = replaced.c_str();
+  try {
+    const std::string replaced = linktrail::replaceExtension(c_str(), ext);
+    *this = replaced.c_str();
+  } catch (const std::bad_alloc&) {
+    throw oxExcStr(noMemory);
+  }
   return *this;
 }
 
 DosStr& DosStr::fullPath() {
-  std::string absolute;
-  if (!empty() && systemFullPath(text_, &absolute)) *this = absolute.c_str();
+  if (empty()) return *this;
+  try {
+    std::string absolute;
+    if (systemFullPath(text_, &absolute)) *this = absolute.c_str();
+  } catch (const std::bad_alloc&) {
+    *this = nullptr;  // out of memory: the path is left empty
+  } catch (const oxExcStr&) {
+    *this = nullptr;
+  }
   return *this;
 }
 

@@ -60,42 +60,55 @@ struct Matcher {
     return found;
   }
 
-  bool match(const char* p, const char* t) const {
-    for (;; ++p) {
-      switch (*p) {
-        case '\0': return *t == '\0';
-        case '*':
-          for (;; ++t) {
-            if (match(p + 1, t)) return true;
-            if (*t == '\0') return false;
-          }
-        case '?':
-          if (*t == '\0') return false;
-          ++t;
-          break;
-        case '[': {
-          const char* close = setEnd(p);
-          if (close != nullptr) {
-            if (*t == '\0') return false;
-            const bool negated = p[1] == '!';
-            if (inSet(p + (negated ? 2 : 1), close, key(t)) == negated) return false;
-            ++t;
-            p = close;
-            break;
-          }
-          if (*t == '\0' || key(p) != key(t)) return false;
-          ++t;
-          break;
+  // Matches the element at p (anything but "*") against text character *t,
+  // which is not the end of the text. The element after it, or null.
+  const char* element(const char* p, const char* t) const {
+    switch (*p) {
+      case '?':
+        return p + 1;
+      case '[': {
+        if (const char* close = setEnd(p)) {
+          const bool negated = p[1] == '!';
+          if (inSet(p + (negated ? 2 : 1), close, key(t)) == negated) return nullptr;
+          return close + 1;
         }
-        case '\\':
-          // A lone "\" at the end of the pattern stands for itself.
-          if (p[1] != '\0') ++p;
-          [[fallthrough]];
-        default:
-          if (*t == '\0' || key(p) != key(t)) return false;
-          ++t;
-          break;
+        break;  // no "]": the "[" stands for itself
       }
+      case '\\':
+        // A lone "\" at the end of the pattern stands for itself.
+        if (p[1] != '\0') ++p;
+        break;
+      default:
+        break;
+    }
+    return key(p) == key(t) ? p + 1 : nullptr;
+  }
+
+  // Every element but "*" takes exactly one text character, so on a mismatch
+  // only the last "*" has to take one character more: the same answer as
+  // trying every split, without the exponential time that many stars cost.
+  bool match(const char* p, const char* t) const {
+    const char* starPattern = nullptr;
+    const char* starText = nullptr;
+    for (;;) {
+      if (*p == '*') {
+        while (*p == '*') ++p;
+        starPattern = p;
+        starText = t;
+        continue;
+      }
+      if (*p == '\0') {
+        if (*t == '\0') return true;
+      } else if (*t != '\0') {
+        if (const char* next = element(p, t)) {
+          p = next;
+          ++t;
+          continue;
+        }
+      }
+      if (starPattern == nullptr || *starText == '\0') return false;
+      p = starPattern;
+      t = ++starText;
     }
   }
 };
