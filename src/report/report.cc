@@ -1,12 +1,50 @@
 #include "report/report.h"
 
+#include <cstdio>
+#include <vector>
+
+#include "lib/owned.h"
+#include "lib/wild_match.h"
+#include "report/chain.h"
+#include "report/print_chain.h"
+
 namespace linktrail {
 
+namespace {
+
+constexpr std::size_t kLevelMarks = 256;
+
+}  // namespace
+
 void buildReports(RunState& run) {
+  if (!run.buildMask) return;
   say(run, "Build pth files: ");
+  for (auto& [key, area] : run.areaTable) {
+    if (wildMatch(run.buildMask->c_str(), key.c_str(), 0) != 1) continue;
+    say(run, ".");
+    writeReport(run, key, area);
+  }
   say(run, "\n");
 }
 
-void writeReport(RunState&, const std::string&, Area&) {}
+void writeReport(RunState& run, const std::string& key, Area& area) {
+  if (!area.loaded) area.loadBase(run.DataDir);
+  // An area without records keeps whatever report an earlier run left.
+  if (area.records.empty()) return;
+
+  const NodeAddress own = ownAddress(run, area);
+  Chain root(own.net, own.node);
+  std::vector<link> work = area.records;
+  buildChain(root, work);
+
+  // Binary mode with explicit CR LF: the report is the same file on every
+  // build, as the DOS-family systems write text files.
+  autoPtr<FILE> file(reportFileName(run.DataDir, area.tag).c_str(), "wb");
+  if (!file) return;
+  std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
+  std::vector<bool> lastAtLevel(kLevelMarks, false);
+  int depth = 1;
+  printChain(file.get(), root, true, depth, lastAtLevel, run.Shift);
+}
 
 }  // namespace linktrail

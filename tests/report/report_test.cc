@@ -1,0 +1,329 @@
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/base_file.h"
+#include "report/chain.h"
+#include "report/print_chain.h"
+
+namespace linktrail {
+namespace {
+
+namespace fs = std::filesystem;
+
+link hop(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode) {
+  return link{toNet, toNode, fromNet, fromNode, 0};
+}
+
+// A data directory of its own under the test's working directory.
+class ReportTest : public testing::Test {
+ protected:
+  ReportTest() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::current_path() / (std::string("report_test.") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    run_.DataDir = dir_.string() + "\\";
+    run_.Address = {2, 463};
+  }
+  ~ReportTest() override { fs::remove_all(dir_); }
+
+  Area& addArea(const std::string& key, const std::string& tag, std::vector<link> records) {
+    Area area;
+    area.tag = tag;
+    area.records = std::move(records);
+    area.loaded = true;
+    return run_.areaTable.insert(key, area);
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+
+  fs::path dir_;
+  RunState run_;
+};
+
+// Expected report text: "\n" stands for CR LF, and the marks of the tree
+// drawing for its bytes: | B3, ` C0, + C3, = C4.
+std::string report(const std::string& picture) {
+  std::string bytes;
+  for (const char c : picture) {
+    const char* drawn = c == '\n'  ? "\r\n"
+                        : c == '|' ? "\xB3"
+                        : c == '`' ? "\xC0"
+                        : c == '+' ? "\xC3"
+                        : c == '=' ? "\xC4"
+                                   : nullptr;
+    if (drawn != nullptr)
+      bytes += drawn;
+    else
+      bytes += c;
+  }
+  return bytes;
+}
+
+TEST_F(ReportTest, ExampleTreeByteForByte) {
+  addArea("FIDO/TEST", "FIDO.TEST", {hop(2, 463, 3, 7), hop(2, 100, 1, 5), hop(2, 463, 2, 100)});
+  writeReport(run_, "FIDO/TEST", *run_.areaTable.find("FIDO/TEST"));
+  const std::string expected =
+      "/*{\r\n"
+      "  Path for FIDO/TEST:\r\n"
+      "\xC0\xC4\xC4\xC4"
+      "2/463\r\n"
+      "    \xC3\xC4\xC4\xC4"
+      "2/100\r\n"
+      "    \xB3   \xC0\xC4\xC4\xC4"
+      "1/5\r\n"
+      "    \xC0\xC4\xC4\xC4"
+      "3/7\r\n";
+  EXPECT_EQ(read("FIDO.TEST.pth"), expected);
+}
+
+TEST_F(ReportTest, TreesAndSettings) {
+  struct Case {
+    const char* name;
+    int32_t shift;
+    NodeAddress address;
+    std::vector<link> records;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"root alone", 3, {2, 463}, {hop(9, 9, 8, 8)}, "/*{\n  Path for A:\n`===2/463\n"},
+      {"shift 1", 1, {1, 100}, {hop(9, 9, 8, 8)}, "/*{\n  Path for A:\n`=1/100\n"},
+      {"shift 1 tree",
+       1,
+       {1, 100},
+       {hop(1, 100, 2, 2), hop(1, 100, 3, 3), hop(2, 2, 4, 4), hop(2, 2, 5, 5)},
+       "/*{\n  Path for A:\n`=1/100\n  +=2/2\n  | +=4/4\n  | `=5/5\n  `=3/3\n"},
+      {"negative net",
+       3,
+       {-1, 5},
+       {hop(-1, 5, -7, -3)},
+       "/*{\n  Path for A:\n`===-1/5\n    `===-7/-3\n"},
+      {"last child's subtree has blank columns",
+       2,
+       {1, 1},
+       {hop(1, 1, 2, 2), hop(1, 1, 3, 3), hop(3, 3, 4, 4), hop(3, 3, 5, 5), hop(4, 4, 6, 6)},
+       "/*{\n  Path for A:\n`==1/1\n   +==2/2\n   `==3/3\n      +==4/4\n      |  `==6/6\n"
+       "      `==5/5\n"},
+  };
+  for (const Case& c : cases) {
+    run_.Shift = c.shift;
+    run_.Address = c.address;
+    Area area;
+    area.tag = "A";
+    area.records = c.records;
+    area.loaded = true;
+    writeReport(run_, "A", area);
+    EXPECT_EQ(read("A.pth"), report(c.expected)) << c.name;
+  }
+}
+
+TEST_F(ReportTest, RootAddressTakesEachZeroPartFromTheAddressSetting) {
+  struct Case {
+    NodeAddress setting;
+    int32_t ownNet, ownNode;
+    const char* rootLine;
+  };
+  const std::vector<Case> cases = {
+      {{2, 463}, 0, 0, "2/463"}, {{2, 463}, 1, 100, "1/100"}, {{2, 463}, 3, 0, "3/463"},
+      {{2, 463}, 0, 7, "2/7"},   {{0, 0}, 0, 0, "0/0"},
+  };
+  for (const Case& c : cases) {
+    run_.Address = c.setting;
+    Area area;
+    area.tag = "A";
+    area.ownNet = c.ownNet;
+    area.ownNode = c.ownNode;
+    area.records = {hop(9, 9, 8, 8)};
+    area.loaded = true;
+    writeReport(run_, "A", area);
+    EXPECT_EQ(read("A.pth"), report(std::string("/*{\n  Path for A:\n`===") + c.rootLine + "\n"))
+        << c.rootLine;
+  }
+}
+
+TEST_F(ReportTest, LoadsTheBaseAndLeavesAreaAndBaseAsTheyWere) {
+  const std::vector<unsigned char> image = encodeBase({hop(2, 463, 1, 1), hop(1, 1, 2, 463)});
+  write("L.ptb", std::string(image.begin(), image.end()));
+  Area area;
+  area.tag = "L";
+  writeReport(run_, "L", area);
+  EXPECT_TRUE(area.loaded);
+  EXPECT_FALSE(area.changed);
+  ASSERT_EQ(area.records.size(), 2u);
+  EXPECT_EQ(area.records[1].toNet, 1);
+  EXPECT_EQ(read("L.ptb"), std::string(image.begin(), image.end()));
+  EXPECT_EQ(read("L.pth"),
+            report("/*{\n  Path for L:\n`===2/463\n    `===1/1\n        `===2/463\n"));
+  // A loaded base is not read again: the records in memory are what counts.
+  fs::remove(dir_ / "L.ptb");
+  area.changed = true;
+  writeReport(run_, "L", area);
+  EXPECT_TRUE(area.changed);
+  EXPECT_EQ(area.records.size(), 2u);
+  EXPECT_FALSE(exists("L.ptb"));
+}
+
+TEST_F(ReportTest, AreaWithoutRecordsKeepsItsOldReport) {
+  write("OLD.pth", "old report");
+  write("OLD.ptb", std::string(19, '\x01'));  // shorter than one record
+  Area area;
+  area.tag = "OLD";
+  writeReport(run_, "OLD", area);
+  EXPECT_TRUE(area.loaded);
+  EXPECT_EQ(read("OLD.pth"), "old report");
+  Area none;
+  none.tag = "NONE";
+  writeReport(run_, "NONE", none);
+  EXPECT_TRUE(none.loaded);
+  EXPECT_FALSE(exists("NONE.pth"));
+}
+
+TEST_F(ReportTest, ReportThatCannotBeOpenedIsSkipped) {
+  fs::create_directories(dir_ / "D.pth");  // a directory in the report's place
+  Area area;
+  area.tag = "D";
+  area.records = {hop(2, 463, 1, 1)};
+  area.loaded = true;
+  writeReport(run_, "D", area);
+  EXPECT_TRUE(fs::is_directory(dir_ / "D.pth"));
+}
+
+TEST_F(ReportTest, BuildPassDotsAndLoadsOnlyMatchingAreas) {
+  addArea("FIDO/TEST", "FIDO.TEST", {hop(2, 463, 1, 1)});
+  addArea("FIDONET.A", "FIDONET.A", {hop(2, 463, 1, 1)});
+  Area& empty = addArea("FIDO/EMPTY", "FIDO.EMPTY", {});
+  empty.loaded = false;
+  Area& other = addArea("OTHER", "OTHER", {});
+  other.loaded = false;
+  const fs::path consolePath = dir_ / "console";
+  FILE* console = std::fopen(consolePath.string().c_str(), "wb");
+  ASSERT_NE(console, nullptr);
+  run_.console = console;
+  run_.buildMask = "fido/*";
+  buildReports(run_);
+  std::fclose(console);
+  EXPECT_EQ(read("console"), "Build pth files: ..\n");
+  EXPECT_TRUE(exists("FIDO.TEST.pth"));
+  EXPECT_FALSE(exists("FIDONET.A.pth"));
+  EXPECT_FALSE(exists("FIDO.EMPTY.pth"));
+  EXPECT_TRUE(empty.loaded);
+  EXPECT_FALSE(other.loaded);
+}
+
+// The report lines of a tree by the rule for one line: a column per ancestor,
+// blank when that ancestor is the last child of its parent.
+void drawTree(const Chain& chain, bool last, std::vector<bool>& ancestorsLast, std::size_t shift,
+              std::string& out) {
+  for (const bool ancestorLast : ancestorsLast) {
+    out += ancestorLast ? ' ' : '\xB3';
+    out.append(shift, ' ');
+  }
+  out += last ? '\xC0' : '\xC3';
+  out.append(shift, '\xC4');
+  out += std::to_string(chain.net) + "/" + std::to_string(chain.node) + "\r\n";
+  ancestorsLast.push_back(last);
+  for (std::size_t i = 0; i < chain.children.size(); ++i)
+    drawTree(chain.children[i], i + 1 == chain.children.size(), ancestorsLast, shift, out);
+  ancestorsLast.pop_back();
+}
+
+std::string drawTree(const Chain& root, std::size_t shift) {
+  std::vector<bool> ancestorsLast;
+  std::string out;
+  drawTree(root, true, ancestorsLast, shift, out);
+  return out;
+}
+
+// A spine of `levels` systems; every spine system but the deepest also has a
+// leaf child, sorted before the next spine system on odd levels and after it
+// on even ones, so the columns alternate between blank and vertical lines.
+Chain spine(int32_t levels) {
+  Chain root(0, 1);
+  Chain* at = &root;
+  for (int32_t level = 2; level <= levels; ++level) {
+    Chain next(level, 1);
+    Chain leaf(level, level % 2 == 0 ? 2 : 0);
+    at->children = {level % 2 == 0 ? next : leaf, level % 2 == 0 ? leaf : next};
+    at = &at->children[level % 2 == 0 ? 0 : 1];
+  }
+  return root;
+}
+
+class PrintChainTest : public ReportTest {
+ protected:
+  std::string print(const Chain& root, int32_t shift, std::vector<bool>& marks) {
+    const fs::path path = dir_ / "tree";
+    FILE* file = std::fopen(path.string().c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return "";
+    int depth = 1;
+    printChain(file, root, true, depth, marks, shift);
+    std::fclose(file);
+    EXPECT_EQ(depth, 1);
+    return read("tree");
+  }
+};
+
+TEST_F(PrintChainTest, DeepTreesDrawEveryColumn) {
+  for (const int32_t levels : {255, 256, 257, 600}) {
+    const Chain root = spine(levels);
+    std::vector<bool> marks(256, false);
+    const std::string text = print(root, 3, marks);
+    EXPECT_EQ(text, drawTree(root, 3)) << levels << " levels";
+    EXPECT_EQ(marks, std::vector<bool>(static_cast<std::size_t>(std::max(256, levels)), false))
+        << levels;
+  }
+}
+
+TEST_F(PrintChainTest, DeepestLineOfATreeDeeperThanTheMarks) {
+  const Chain root = spine(300);
+  std::vector<bool> marks(256, false);
+  const std::string text = print(root, 1, marks);
+  // The deepest system 300/1 is the first of two children on an even level:
+  // a tee. The column of depth k is blank for the root and for the spine
+  // systems of odd levels, which are last children.
+  std::string columns;
+  for (int k = 1; k < 300; ++k) columns += k == 1 || k % 2 == 1 ? "  " : "\xB3 ";
+  const std::string line = columns +
+                           "\xC3\xC4"
+                           "300/1\r\n";
+  EXPECT_NE(text.find(line), std::string::npos);
+}
+
+TEST_F(PrintChainTest, RandomTreesMatchTheLineRule) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<link> work;
+    std::uniform_int_distribution<int32_t> part(-3, 3);
+    for (int i = 0; i < 60; ++i)
+      work.push_back(hop(part(random), part(random), part(random), part(random)));
+    Chain root(0, 0);
+    buildChain(root, work);
+    const int32_t shift = 1 + round % 4;
+    std::vector<bool> marks(256, false);
+    ASSERT_EQ(print(root, shift, marks), drawTree(root, static_cast<std::size_t>(shift)))
+        << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace linktrail
