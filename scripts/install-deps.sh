@@ -6,7 +6,7 @@ what=${1:-all}
 packages=(cmake ninja-build g++ libgtest-dev googletest)
 if [ "$what" = all ]; then
   packages+=(clang libclang-rt-dev libbenchmark-dev
-             g++-mingw-w64-x86-64-posix wine64 wine crashmail faketime)
+             g++-mingw-w64-x86-64-posix wine64 wine crashmail faketime python3)
 fi
 missing=()
 for p in "${packages[@]}"; do
