@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Times the scan+save run of linktrail side by side with plain reads of the same
+# packets: the floor reader (open, one read into a reused buffer, close), cat of
+# all packets to /dev/null, and grep -a -o of the ^APATH lines (LC_ALL=C).
+# The page cache is warmed first; the commands take turns in every round, and
+# the median and the spread over the rounds are printed, then the ratios and
+# the peak resident memory of a linktrail run.
+#
+# Every linktrail run starts from the same state: an empty data directory and
+# a fresh copy of the corpus' bench.cfg (the scan appends the areas it meets
+# as new). Preparing that is not timed.
+#
+# Usage: bench/run-scan-bench.sh [--packets N] [--size BYTES[K|M|G]] [--seed N]
+#            [--rounds N] [--corpus DIR] [--no-double] [--no-build]
+#   --no-double  skip the run on a corpus of twice the packets and bytes
+#   --corpus     where the corpora are kept (default build/bench-corpus); a
+#                corpus is generated again only when its parameters changed
+set -euo pipefail
+export LC_ALL=C
+root=$(cd "$(dirname "$0")/.." && pwd)
+packets=20000
+size=512M
+seed=1
+rounds=7
+double=1
+build=1
+corpora=$root/build/bench-corpus
+while [ $# -gt 0 ]; do
+  case $1 in
+    --packets) packets=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --corpus) corpora=$2; shift 2 ;;
+    --no-double) double=0; shift ;;
+    --no-build) build=0; shift ;;
+    *) sed -n '2,/^set /p' "$0" | sed '$d' >&2; exit 2 ;;
+  esac
+done
+
+bin=$root/build/bench
+if [ "$build" = 1 ]; then
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench >/dev/null
+fi
+linktrail=$bin/linktrail
+floor=$bin/bench/linktrail-read-floor
+generate=$bin/bench/linktrail-gen-inbound
+
+# bytes of a size with an optional K, M or G suffix
+bytes() {
+  local n=${1%[KMG]}
+  case $1 in
+    *G) echo $((n << 30)) ;;
+    *M) echo $((n << 20)) ;;
+    *K) echo $((n << 10)) ;;
+    *) echo "$n" ;;
+  esac
+}
+
+# corpus DIR PACKETS BYTES: generates it unless it is there with these parameters
+corpus() {
+  local stamp
+  stamp="$2 $3 $seed $(cksum <"$generate")"
+  if [ "$(cat "$1/stamp" 2>/dev/null)" != "$stamp" ]; then
+    rm -rf "$1"
+    "$generate" --out "$1" --packets "$2" --size "$3" --seed "$seed" >&2
+    echo "$stamp" >"$1/stamp"
+  fi
+}
+
+mkdir -p "$corpora"
+one=$corpora/p$packets-s$(bytes "$size")-seed$seed
+corpus "$one" "$packets" "$(bytes "$size")"
+two=
+if [ "$double" = 1 ]; then
+  two=$corpora/p$((packets * 2))-s$(($(bytes "$size") * 2))-seed$seed
+  corpus "$two" $((packets * 2)) $(($(bytes "$size") * 2))
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Microseconds of wall time of one command; its output is discarded.
+elapsed() {
+  local start=${EPOCHREALTIME/./}
+  "$@" >/dev/null 2>&1
+  local end=${EPOCHREALTIME/./}
+  echo $((end - start))
+}
+
+# A fresh data directory and configuration for a linktrail run on corpus $1.
+prepare() {
+  rm -rf "$work/run"
+  mkdir -p "$work/run/data"
+  cp "$1/bench.cfg" "$work/run/bench.cfg"
+}
+scan_save() { (cd "$work/run" && "$linktrail" -c bench.cfg); }
+# What a sysop would type in the inbound directory.
+cat_all() { (cd "$1/inbound" && cat -- *.pkt); }
+grep_paths() { (cd "$1/inbound" && grep -a -o $'\x01PATH:[^\r]*' -- *.pkt | wc -l); }
+
+summary() {  # name dir: "packets bytes largest"
+  find "$1/inbound" -name '*.pkt' -printf '%s\n' |
+    awk '{ n++; t += $1; if ($1 > m) m = $1 } END { printf "%d %d %d\n", n, t, m }'
+}
+
+check_run() {  # corpus: one untimed run, which must succeed and write bases
+  prepare "$1"
+  if ! scan_save >"$work/console" 2>"$work/errors"; then
+    echo "linktrail failed on $1:" >&2
+    cat "$work/errors" >&2
+    exit 1
+  fi
+  ls "$work/run/data" | grep -c '\.ptb$' || true
+}
+
+read -r n_packets n_bytes largest < <(summary "$one")
+echo "corpus: $n_packets packets, $n_bytes bytes, largest packet $largest bytes ($one)"
+bases=$(check_run "$one")
+echo "linktrail wrote $bases bases; log: $(grep -h 'Packets:' "$work/run/bench.log" | tr -s ' ')"
+[ -n "$two" ] && check_run "$two" >/dev/null
+
+# Warm the page cache with both corpora.
+cat_all "$one" >/dev/null
+[ -n "$two" ] && cat_all "$two" >/dev/null
+
+names=(floor cat grep linktrail)
+[ -n "$two" ] && names+=(linktrail-2x)
+declare -A times
+for ((r = 1; r <= rounds; r++)); do
+  times[floor]+=" $(elapsed "$floor" "$one/inbound")"
+  times[cat]+=" $(elapsed cat_all "$one")"
+  times[grep]+=" $(elapsed grep_paths "$one")"
+  prepare "$one"
+  times[linktrail]+=" $(elapsed scan_save)"
+  if [ -n "$two" ]; then
+    prepare "$two"
+    times[linktrail-2x]+=" $(elapsed scan_save)"
+  fi
+done
+
+# "median min max" of a list of microsecond counts, in seconds
+stats() { echo "$1" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END {
+  m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "%.4f %.4f %.4f\n", m / 1e6, v[1] / 1e6, v[NR] / 1e6 }'; }
+declare -A med
+echo
+echo "$rounds rounds, page cache warm, LC_ALL=C; seconds:"
+printf '  %-28s %8s %8s %8s\n' "" median min max
+for name in "${names[@]}"; do
+  read -r m lo hi <<<"$(stats "${times[$name]}")"
+  med[$name]=$m
+  case $name in
+    floor) label="floor reader" ;;
+    cat) label="cat *.pkt > /dev/null" ;;
+    grep) label="grep -a -o ^APATH | wc -l" ;;
+    linktrail) label="linktrail scan+save" ;;
+    linktrail-2x) label="linktrail, corpus doubled" ;;
+  esac
+  printf '  %-28s %8.3f %8.3f %8.3f\n' "$label" "$m" "$lo" "$hi"
+done
+
+ratio() { awk -v a="$1" -v b="$2" -v t="$3" -v what="$4" \
+  'BEGIN { r = a / b; printf "  %-26s %6.2f   (target <= %s) %s\n", what, r, t, r <= t ? "ok" : "MISSED" }'; }
+echo
+ratio "${med[linktrail]}" "${med[floor]}" 1.5 "linktrail / floor"
+ratio "${med[linktrail]}" "${med[cat]}" 0.5 "linktrail / cat"
+ratio "${med[linktrail]}" "${med[grep]}" 0.3 "linktrail / grep"
+[ -n "$two" ] && ratio "${med[linktrail-2x]}" "${med[linktrail]}" 2.1 "doubled / single corpus"
+
+prepare "$one"
+(cd "$work/run" && /usr/bin/time -f '%M' -o "$work/rss" "$linktrail" -c bench.cfg >/dev/null)
+rss_kb=$(tail -1 "$work/rss")
+awk -v k="$rss_kb" -v p="$largest" 'BEGIN {
+  limit = p / 1048576 + 16; mb = k / 1024
+  printf "  %-26s %6.1f MB (target <= largest packet + 16 MB = %.1f MB) %s\n",
+    "peak resident memory", mb, limit, mb <= limit ? "ok" : "MISSED" }'
