@@ -1,0 +1,80 @@
+// File services on Win32. Names are used as the program forms them: "\" is
+// this system's own separator.
+#include "lib/file_system.h"
+
+#include <share.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "lib/wild_match.h"
+#include "lib/win32/find_search.h"
+
+namespace linktrail {
+
+FILE* openFile(const char* name, const char* mode, const char* share) {
+  // The runtime opens in text mode unless the mode says "b": lines of the
+  // text files end in CR LF.
+  if (share == nullptr) return std::fopen(name, mode);
+  const bool denyRead = std::strchr(share, 'r') != nullptr;
+  const bool denyWrite = std::strchr(share, 'w') != nullptr;
+  const int flag = denyRead && denyWrite ? _SH_DENYRW
+                   : denyRead            ? _SH_DENYRD
+                   : denyWrite           ? _SH_DENYWR
+                                         : _SH_DENYNO;
+  return ::_fsopen(name, mode, flag);
+}
+
+int removeFile(const char* name) {
+  if (name == nullptr) return 1;
+  if (std::remove(name) == 0) return 0;
+  // A read-only file: clear that attribute, keep the others, try once more.
+  {
+    FindSearch search(name);
+    if (const WIN32_FIND_DATAA* found = search.next()) {
+      const DWORD attributes =
+          found->dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+      ::SetFileAttributesA(name, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  return std::remove(name) == 0 ? 0 : 1;
+}
+
+int renameFile(const char* from, const char* to) {
+  return ::MoveFileA(from, to) ? 0 : 1;
+}
+
+int replaceFile(const char* from, const char* to) {
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
+
+bool systemFullPath(const char* path, std::string* result) {
+  char buffer[MAX_PATH];
+  DWORD length = ::GetFullPathNameA(path, sizeof buffer, buffer, nullptr);
+  if (length == 0) return false;
+  if (length < sizeof buffer) {
+    result->assign(buffer, length);
+    return true;
+  }
+  std::string longer(length, '\0');
+  length = ::GetFullPathNameA(path, static_cast<DWORD>(longer.size()), longer.data(), nullptr);
+  if (length == 0 || length >= longer.size()) return false;
+  longer.resize(length);
+  *result = longer;
+  return true;
+}
+
+std::vector<std::string> findFiles(const char* directory, const char* pattern) {
+  std::vector<std::string> names;
+  const std::string spec = std::string(directory) + "*.*";
+  FindSearch search(spec.c_str());
+  constexpr DWORD kNotOrdinary =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  while (const WIN32_FIND_DATAA* found = search.next()) {
+    if ((found->dwFileAttributes & kNotOrdinary) != 0) continue;
+    if (wildMatch(pattern, found->cFileName, 0)) names.emplace_back(found->cFileName);
+  }
+  return names;
+}
+
+}  // namespace linktrail

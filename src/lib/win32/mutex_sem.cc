@@ -1,0 +1,110 @@
+// The named mutex on Win32: a kernel mutex object, system-wide by its name.
+// The wait results map onto the library's codes; an owner that ended without
+// releasing is reported by the system itself (WAIT_ABANDONED).
+#include "lib/mutex_sem.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace linktrail {
+
+namespace {
+
+HANDLE systemHandle(intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+std::string systemName(const char* name) {
+  std::string converted = name != nullptr ? name : "";
+  for (char& c : converted)
+    if (c == '\\') c = '/';
+  return converted;
+}
+
+}  // namespace
+
+MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes always are*/)
+    : errNo(0), useCount(new int32_t(1)) {
+  const std::string converted = systemName(name);
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, converted.c_str());
+  // ERROR_ALREADY_EXISTS (183) when another process created it first.
+  errorNo = static_cast<int32_t>(::GetLastError());
+  if (mutex == nullptr) {
+    mutex = ::OpenMutexA(SYNCHRONIZE, TRUE, converted.c_str());
+    errorNo = static_cast<int32_t>(::GetLastError());
+  }
+  handle = mutex != nullptr ? reinterpret_cast<intptr_t>(mutex) : -1;
+  if (acquire && handle != -1) {
+    const int32_t opened = errorNo;
+    request(-1);
+    errorNo = opened;
+  }
+}
+
+MutexSem::MutexSem(const MutexSem& other)
+    : errNo(other), osSemaphore(other), useCount(other.useCount) {
+  ++*useCount;
+}
+
+MutexSem& MutexSem::operator=(const MutexSem& other) {
+  if (this == &other) return *this;
+  drop();
+  errorNo = other.errorNo;
+  handle = other.handle;
+  useCount = other.useCount;
+  ++*useCount;
+  return *this;
+}
+
+MutexSem::~MutexSem() {
+  drop();
+}
+
+void MutexSem::drop() {
+  if (useCount == nullptr || --*useCount > 0) return;
+  delete useCount;
+  useCount = nullptr;
+  if (handle == -1) return;
+  release();
+  errorNo = ::CloseHandle(systemHandle(handle)) ? 0 : static_cast<int32_t>(::GetLastError());
+  handle = -1;
+}
+
+int MutexSem::request(int32_t timeoutMs) {
+  if (handle == -1) return -1;
+  // -1 becomes INFINITE (0xFFFFFFFF).
+  const DWORD result = ::WaitForSingleObject(systemHandle(handle), static_cast<DWORD>(timeoutMs));
+  errorNo = static_cast<int32_t>(result);
+  switch (result) {
+    case WAIT_OBJECT_0:
+      return 0;
+    case WAIT_TIMEOUT:
+      return 1;
+    case WAIT_ABANDONED:
+      return 2;
+    case WAIT_FAILED:
+      errorNo = static_cast<int32_t>(::GetLastError());
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+int MutexSem::release() {
+  if (handle == -1) return 1;
+  if (::ReleaseMutex(systemHandle(handle))) {
+    errorNo = 0;
+    return 0;
+  }
+  // ERROR_NOT_OWNER (288) when this process does not hold it.
+  errorNo = static_cast<int32_t>(::GetLastError());
+  return 1;
+}
+
+const char* singleInstanceLockName() {
+  return "LinktrailAlreadyRunned";
+}
+
+}  // namespace linktrail
