@@ -1,7 +1,135 @@
 #include "pkt/auto_add.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/config.h"
+#include "app/text_failure.h"
+#include "lib/date_time.h"
+#include "lib/owned.h"
+
 namespace linktrail {
 
-Area* autoAddArea(RunState&, const std::string&) { return nullptr; }
+namespace {
+
+// The Area statement built from a tag must fit this buffer.
+constexpr std::size_t kStatementSize = 128;
+// How much of a rejected tag is shown in the report.
+constexpr std::size_t kShownTagLength = 60;
+
+const char kIncorrectTag[] = "Incorrect area tag \"%s\" in packet file: %s\n";
+
+bool isControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalNoCase(const std::string& text, const char* name) {
+  if (text.size() != std::strlen(name)) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (upper(text[i]) != name[i]) return false;
+  return true;
+}
+
+// DOS and Windows open a device for these names whatever extension follows,
+// so CON.ptb or NUL.FIDO.pth would never reach the data directory. The
+// superscript digits are those of code page 1252.
+bool isDeviceName(const std::string& stem) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  for (const char* device : kDevices)
+    if (equalNoCase(stem, device)) return true;
+  if (stem.size() != 4) return false;
+  const std::string prefix = stem.substr(0, 3);
+  const unsigned char digit = static_cast<unsigned char>(stem[3]);
+  const bool numbered =
+      (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+  return numbered && (equalNoCase(prefix, "COM") || equalNoCase(prefix, "LPT"));
+}
+
+std::string trimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The tag as it can be shown on one line of the console and the log.
+std::string shownTag(const std::string& tag) {
+  std::string shown;
+  for (std::size_t i = 0; i < tag.size() && i < kShownTagLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(tag[i]);
+    if (isControl(c)) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    } else {
+      shown += tag[i];
+    }
+  }
+  if (tag.size() > kShownTagLength) shown += "...";
+  return shown;
+}
+
+void appendAreaLine(RunState& run, const std::string& key) {
+  if (!run.cfgFile) return;
+  const char* name = run.cfgFile->c_str();
+  // A last line without a line end would swallow the comment or the AREA
+  // word; the new lines always start on a line of their own.
+  bool lineOpen = false;
+  {
+    autoPtr<FILE> current(name, "rb");
+    if (current && std::fseek(current.get(), -1, SEEK_END) == 0)
+      lineOpen = std::fgetc(current.get()) != '\n';
+  }
+  autoPtr<FILE> cfg(name, "a");
+  if (!cfg) return;
+  if (lineOpen) std::fputs("\n", cfg.get());
+  if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
+  std::fprintf(cfg.get(), "AREA  %-30s  %d\n", key.c_str(), run.Default);
+  ++run.newAreaCount;
+}
+
+}  // namespace
+
+const char* tagProblem(const std::string& tag) {
+  const std::string key = trimBlanks(tag);
+  if (key.empty()) return "empty";
+  for (char c : key) {
+    if (c == ' ') return "blank inside";
+    if (isControl(static_cast<unsigned char>(c))) return "control character";
+    if (c == '\\' || c == ':') return "path character";
+  }
+  const std::string stem = fileTag(key).substr(0, fileTag(key).find('.'));
+  if (isDeviceName(stem)) return "device name";
+  return nullptr;
+}
+
+Area* autoAddArea(RunState& run, const std::string& tag, const std::string& packet) {
+  char statement[kStatementSize];
+  const int length =
+      std::snprintf(statement, sizeof statement, "Area %s %d", tag.c_str(), run.Default);
+  if (tagProblem(tag) != nullptr || length < 0 ||
+      static_cast<std::size_t>(length) >= sizeof statement) {
+    reportError(run, kIncorrectTag, shownTag(tag).c_str(), packet.c_str());
+    return nullptr;
+  }
+  std::string key;
+  Area area;
+  try {
+    area = parseAreaStatement(run, statement, &key);
+  } catch (const TextFailure&) {
+    reportError(run, kIncorrectTag, shownTag(tag).c_str(), packet.c_str());
+    return nullptr;
+  }
+  // A tag with blanks around it gives the key of an area that may be in the
+  // table already; its AREA line is written once.
+  if (Area* known = run.areaTable.find(key)) return known;
+  Area& entry = run.areaTable.insert(key, area);
+  appendAreaLine(run, key);
+  logLine(run, "Create new area %30s\n", key.c_str());
+  return &entry;
+}
 
 }  // namespace linktrail

@@ -1,7 +1,166 @@
 #include "pkt/route.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "pkt/kludge_search.h"
+
 namespace linktrail {
 
-void addRoute(RunState&, Area&, const char*) {}
+namespace {
+
+constexpr std::size_t kRouteSize = 4096;
+// Gathering stops once this much route text is collected.
+constexpr std::size_t kRouteLimit = 3600;
+// Room kept for " %d/%d" of the own address with its terminating zero.
+constexpr std::size_t kOwnAddressRoom = sizeof " -2147483648/-2147483648";
+
+bool isRouteBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The PATH values of a message joined by blanks, and then the own address.
+class RouteText {
+ public:
+  std::size_t size() const { return used_; }
+  char* data() { return text_; }
+
+  // Appends one value and a blank. A value that does not fit whole is cut
+  // after its last complete address, so no address is ever cut in two;
+  // false when something had to be left out.
+  bool appendValue(const char* value, std::size_t length) {
+    const std::size_t room = kRouteSize - kOwnAddressRoom - used_ - 1;  // 1 for the blank
+    bool whole = true;
+    if (length > room) {
+      whole = false;
+      length = room;
+      // A blank right after the cut means the cut falls between addresses.
+      if (!isRouteBlank(value[length]))
+        while (length > 0 && !isRouteBlank(value[length - 1])) --length;
+    }
+    std::memcpy(text_ + used_, value, length);
+    used_ += length;
+    text_[used_++] = ' ';
+    text_[used_] = '\0';
+    return whole;
+  }
+
+  void appendOwnAddress(const NodeAddress& own) {
+    std::snprintf(text_ + used_, kRouteSize - used_, " %d/%d", own.net, own.node);
+  }
+
+ private:
+  char text_[kRouteSize] = {};
+  std::size_t used_ = 0;
+};
+
+bool sameTail(const char* tail, const RunState& run) {
+  return std::strcmp(tail, run.lastPathTail.data()) == 0;
+}
+
+void keepTail(RunState& run, const Area& area, const char* tail, std::size_t length) {
+  const std::size_t kept =
+      length < run.lastPathTail.size() - 1 ? length : run.lastPathTail.size() - 1;
+  std::memcpy(run.lastPathTail.data(), tail, kept);
+  run.lastPathTail[kept] = '\0';
+  run.lastPathArea = &area;
+}
+
+// Gathers the values of the line-starting PATH kludges from `from` on into
+// `route`. False when the message repeats the last tail examined in its area
+// and must add nothing.
+bool gatherPath(RunState& run, const Area& area, const char* text, std::size_t length,
+                std::size_t from, RouteText* route) {
+  std::size_t pos = from;
+  while (length - pos > kPathLength) {
+    const std::size_t found = findPathKludge(text, length, pos);
+    if (found == kNotFound) break;
+    if (route->size() >= kRouteLimit) break;
+    // The tail from a kludge to the end repeats only when the same message
+    // comes again (a dupe, or one packet tossed twice): its hops are known.
+    // A message of another area with the same tail still counts.
+    if (run.lastPathArea == &area && sameTail(text + found, run)) return false;
+    keepTail(run, area, text + found, length - found);
+    // Only a kludge at the start of a line is one: a tosser leaves ^APATH:
+    // inside a line alone, so that is quoted text, not routing.
+    const bool lineStart = found > 0 && (text[found - 1] == '\r' || text[found - 1] == '\n');
+    if (!lineStart) {
+      pos = found + kPathLength - 1;
+      continue;
+    }
+    std::size_t value = found + kPathLength;
+    while (text[value] == ' ') ++value;
+    std::size_t end = value;
+    while (text[end] != '\0' && text[end] != '\r' && text[end] != '\n') ++end;
+    if (!route->appendValue(text + value, end - value)) break;
+    pos = end;
+  }
+  return true;
+}
+
+// Next token of the route text: its start, with its end made a zero; null at
+// the end of the text.
+char* nextToken(char** cursor) {
+  char* p = *cursor;
+  while (isRouteBlank(*p)) ++p;
+  if (*p == '\0') return nullptr;
+  char* start = p;
+  while (*p != '\0' && !isRouteBlank(*p)) ++p;
+  if (*p != '\0') *p++ = '\0';
+  *cursor = p;
+  return start;
+}
+
+void recordHops(RunState& run, Area& area, char* route) {
+  char* cursor = route;
+  const char* first = nextToken(&cursor);
+  NodeAddress previous;
+  // PATH never carries a zone; a first address that does not read as
+  // net/node (a zone, a bare number) gives no route.
+  if (first == nullptr || !scanNetNode(first, &previous)) return;
+  while (const char* token = nextToken(&cursor)) {
+    NodeAddress current;
+    if (std::strchr(token, '/') != nullptr) {
+      // An address that does not read as net/node (say 2:5020/1) ends the
+      // route: the bare nodes after it could not be put into their net, and
+      // a hop across it would join two systems that were not neighbours.
+      if (!scanNetNode(token, &current)) return;
+    } else {
+      // FTS-0004 net compression: a bare number is a node of the net before.
+      current = {previous.net, leadingInt(token)};
+    }
+    if (current != previous) recordHop(area, previous, current, run.runDay);
+    previous = current;
+  }
+}
+
+}  // namespace
+
+void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
+  for (std::size_t i = area.records.size(); i-- > 0;) {
+    link& record = area.records[i];
+    if (record.toNet == to.net && record.toNode == to.node && record.fromNet == from.net &&
+        record.fromNode == from.node) {
+      if (record.lastSeen != runDay) {
+        record.lastSeen = runDay;
+        area.changed = true;
+      }
+      return;
+    }
+  }
+  if (area.records.size() == area.records.capacity())
+    area.records.reserve(area.records.size() * 3 / 2 + 4);
+  area.records.push_back({to.net, to.node, from.net, from.node, runDay});
+  area.changed = true;
+}
+
+void addRoute(RunState& run, Area& area, const char* text) {
+  const std::size_t length = std::strlen(text);
+  const std::size_t anchor = findLastSeenBy(text, length);
+  RouteText route;
+  if (!gatherPath(run, area, text, length, anchor == kNotFound ? 0 : anchor, &route)) return;
+  route.appendOwnAddress(ownAddress(run, area));
+  recordHops(run, area, route.data());
+}
 
 }  // namespace linktrail

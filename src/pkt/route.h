@@ -1,5 +1,7 @@
 // Route extraction: turns the PATH kludges of one echomail message into hops
-// of its area's path base.
+// of its area's path base. The route is the PATH addresses after the last
+// SEEN-BY line, followed by this node's own address in the area; each pair of
+// neighbours on it is one hop, a `link` record of the area.
 #pragma once
 
 #include "app/run_state.h"
@@ -8,7 +10,11 @@
 namespace linktrail {
 
 // `text` runs from the CR that ends the AREA line to the message text's
-// terminating zero.
+// terminating zero. Adds or refreshes the area's records; reports nothing.
 void addRoute(RunState& run, Area& area, const char* text);
+
+// Records one hop: refreshes the newest matching record's lastSeen or appends
+// a new record, and marks the area changed when anything moved.
+void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay);
 
 }  // namespace linktrail

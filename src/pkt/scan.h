@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "app/run_state.h"
 
@@ -13,11 +14,15 @@ namespace linktrail {
 // "Scan  pkt files: ", one "." per packet file found, a line end.
 void scanPackets(RunState& run);
 
-// Checks, reads and walks one packet file (full name).
+// Checks, reads and walks one packet file (full name). `body` is the buffer
+// the packet is read into; the scan reuses one for all its packets.
+void scanPacket(RunState& run, const std::string& name, std::vector<char>* body);
 void scanPacket(RunState& run, const std::string& name);
 
 // Walks the packed messages of a packet body (the bytes after the 58-byte
-// header). data[size] must be readable and zero.
-void walkMessages(RunState& run, const char* data, std::size_t size);
+// header). data[size] must be readable and zero. `packet` names the packet in
+// reports.
+void walkMessages(RunState& run, const char* data, std::size_t size,
+                  const std::string& packet = {});
 
 }  // namespace linktrail

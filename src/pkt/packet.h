@@ -1,0 +1,30 @@
+// The FTS-0001 type 2 packet as the scanner sees it: a 58-byte header of
+// which only the month, day and packet type words are checked, the packed
+// messages, and a terminating zero word. Type 2+ packets (FSC-0039/FSC-0048)
+// keep these three words where type 2 has them and pass the same checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace linktrail {
+
+inline constexpr std::size_t kPacketHeaderSize = 58;
+// A packed message: type word, six words of addresses, attribute and cost.
+inline constexpr std::size_t kMessageHeaderSize = 14;
+inline constexpr uint16_t kPacketType = 2;
+inline constexpr uint16_t kMessageType = 2;
+
+inline uint16_t wordAt(const unsigned char* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Month 0 to 12 (FTS-0001 counts from 0; 12 is let through), day 1 to 31,
+// packet type 2.
+inline bool packetHeaderPasses(const unsigned char* header) {
+  const uint16_t month = wordAt(header + 6);
+  const uint16_t day = wordAt(header + 8);
+  return month <= 12 && day >= 1 && day <= 31 && wordAt(header + 18) == kPacketType;
+}
+
+}  // namespace linktrail

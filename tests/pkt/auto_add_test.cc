@@ -1,0 +1,176 @@
+// Area auto-creation: the lines appended to the configuration file, the log
+// line and the counter, and the tags that are reported and skipped instead.
+#include "pkt/auto_add.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pkt/scan_fixture.h"
+
+namespace linktrail {
+namespace {
+
+using test::ScanFixture;
+
+// The configuration file with its dated comments masked.
+std::string masked(const std::string& cfg) {
+  static const std::regex kComment("; Autoadded at  [^\n]+\n");
+  return std::regex_replace(cfg, kComment, "; Autoadded at  <now>\n");
+}
+
+TEST(AutoAddArea, AppendsCommentAndAreaLineAndLogs) {
+  ScanFixture f;
+  f.dir.write("t.cfg", "Log run.log\n");
+  Area* area = autoAddArea(f.run, "FIDO.NEW", "a.pkt");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area, f.run.areaTable.find("FIDO.NEW"));
+  EXPECT_EQ(area->tag, "FIDO.NEW");
+  EXPECT_EQ(area->keepDays, 30);
+  EXPECT_EQ(area->ownNet, 5020);
+  EXPECT_EQ(area->ownNode, 1);
+  EXPECT_FALSE(area->loaded);
+  EXPECT_EQ(masked(f.dir.read("t.cfg")),
+            "Log run.log\n; Autoadded at  <now>\nAREA  FIDO.NEW                        30\n");
+  EXPECT_EQ(f.run.newAreaCount, 1);
+  EXPECT_EQ(f.log(), "Create new area                       FIDO.NEW\n");
+  EXPECT_EQ(f.console(), "");
+  EXPECT_EQ(f.errors(), "");
+}
+
+TEST(AutoAddArea, AppendedLines) {
+  struct Case {
+    const char* what;
+    std::string before;
+    bool noComment;
+    int32_t days;
+    std::vector<std::string> tags;
+    std::string after;
+    int32_t counted;
+  };
+  const std::string longKey = "VERY.LONG.AREA.TAG.WELL.OVER.THIRTY";
+  const std::vector<Case> cases = {
+      {"NoComment", "", true, 30, {"FIDO.NEW"}, "AREA  FIDO.NEW                        30\n", 1},
+      {"Default 14", "", true, 14, {"A/B"}, "AREA  A/B                             14\n", 1},
+      {"a long key is written in full", "", true, 30, {longKey}, "AREA  " + longKey + "  30\n", 1},
+      {"a last line without a line end is ended first",
+       "Address 5020/1",
+       true,
+       30,
+       {"FIDO.NEW"},
+       "Address 5020/1\nAREA  FIDO.NEW                        30\n",
+       1},
+      {"the same area twice is appended once",
+       "",
+       true,
+       30,
+       {"ONE", "ONE"},
+       "AREA  ONE                             30\n",
+       1},
+      {"trailing blanks: stored and appended once under the trimmed key",
+       "",
+       true,
+       30,
+       {"ONE ", "ONE  ", "ONE"},
+       "AREA  ONE                             30\n",
+       1},
+      {"two areas, each with its comment",
+       "",
+       false,
+       30,
+       {"ONE", "TWO"},
+       "; Autoadded at  <now>\nAREA  ONE                             30\n"
+       "; Autoadded at  <now>\nAREA  TWO                             30\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    ScanFixture f;
+    f.run.NoComment = c.noComment;
+    f.run.Default = c.days;
+    f.dir.write("t.cfg", c.before);
+    for (const std::string& tag : c.tags) {
+      Area* area = autoAddArea(f.run, tag, "a.pkt");
+      ASSERT_NE(area, nullptr) << c.what;
+      EXPECT_EQ(area->keepDays, c.days) << c.what;
+    }
+    EXPECT_EQ(masked(f.dir.read("t.cfg")), c.after) << c.what;
+    EXPECT_EQ(f.run.newAreaCount, c.counted) << c.what;
+    EXPECT_EQ(f.errors(), "") << c.what;
+  }
+}
+
+TEST(AutoAddArea, AConfiguredKeyBehindBlanksIsNotAddedAgain) {
+  ScanFixture f;
+  f.dir.write("t.cfg", "Area ONE 10\n");
+  Area configured(10);
+  configured.tag = "ONE";
+  f.run.areaTable.insert("ONE", configured);
+  Area* area = autoAddArea(f.run, " ONE ", "a.pkt");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->keepDays, 10);
+  EXPECT_EQ(f.dir.read("t.cfg"), "Area ONE 10\n");
+  EXPECT_EQ(f.run.newAreaCount, 0);
+  EXPECT_EQ(f.log(), "");
+}
+
+TEST(AutoAddArea, ConfigurationThatCannotBeOpenedStillGivesTheArea) {
+  ScanFixture f;
+  f.run.cfgFile = f.dir.name("no such dir\\t.cfg");
+  Area* area = autoAddArea(f.run, "FIDO.NEW", "a.pkt");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(f.run.newAreaCount, 0);
+  EXPECT_EQ(f.log(), "Create new area                       FIDO.NEW\n");
+  EXPECT_EQ(f.errors(), "");
+}
+
+TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"", ""},
+      {"   ", "   "},
+      {"FOO BAR", "FOO BAR"},
+      {"FOO 5 1/2", "FOO 5 1/2"},  // the parser would take 5 days and 1/2
+      {"A\tB", "A\\x09B"},
+      {"A\nB", "A\\x0AB"},
+      {"A\x01", "A\\x01"},
+      {"A\x7F", "A\\x7F"},
+      {"..\\..\\EVIL", "..\\..\\EVIL"},
+      {"C:EVIL", "C:EVIL"},
+      {"CON", "CON"},
+      {"PRN", "PRN"},
+      {"AUX", "AUX"},
+      {"NUL", "NUL"},
+      {"NUL.FIDO", "NUL.FIDO"},
+      {"CON/X", "CON/X"},
+      {"COM1", "COM1"},
+      {"COM0", "COM0"},
+      {"LPT9", "LPT9"},
+      {"LPT\xB9", "LPT\xB9"},
+      {"CONIN$", "CONIN$"},
+      {std::string(121, 'A'), std::string(60, 'A') + "..."},
+  };
+  for (const auto& [tag, shown] : bad) {
+    ScanFixture f;
+    f.dir.write("t.cfg", "");
+    EXPECT_EQ(autoAddArea(f.run, tag, "in\\a.pkt"), nullptr) << shown;
+    const std::string report = "Incorrect area tag \"" + shown + "\" in packet file: in\\a.pkt\n";
+    EXPECT_EQ(f.errors(), report);
+    EXPECT_EQ(f.log(), report);
+    EXPECT_EQ(f.run.areaTable.size(), 0u) << shown;
+    EXPECT_EQ(f.dir.read("t.cfg"), "") << shown;
+    EXPECT_EQ(f.run.newAreaCount, 0) << shown;
+  }
+}
+
+TEST(AutoAddArea, NamesCloseToDevicesAreFine) {
+  for (const std::string& tag : std::vector<std::string>{"CONSOLE", "COM10", "LPT", "NULL", "COM1X",
+                                                         "XCON", "A.CON", std::string(118, 'A')}) {
+    ScanFixture f;
+    EXPECT_NE(autoAddArea(f.run, tag, "a.pkt"), nullptr) << tag;
+    EXPECT_EQ(f.errors(), "") << tag;
+  }
+}
+
+}  // namespace
+}  // namespace linktrail

@@ -1,0 +1,275 @@
+// Route extraction: message texts (from the CR ending the AREA line) to the
+// records they leave in their area.
+#include "pkt/route.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linktrail {
+namespace {
+
+constexpr uint32_t kDay = 2461000;
+
+struct Hop {
+  int32_t toNet, toNode, fromNet, fromNode;
+  friend bool operator==(const Hop&, const Hop&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Hop& h) {
+  return out << h.fromNet << "/" << h.fromNode << "->" << h.toNet << "/" << h.toNode;
+}
+
+std::vector<Hop> hopsOf(const Area& area) {
+  std::vector<Hop> hops;
+  for (const link& r : area.records) hops.push_back({r.toNet, r.toNode, r.fromNet, r.fromNode});
+  return hops;
+}
+
+RunState freshRun() {
+  RunState run;
+  run.runDay = kDay;
+  run.Address = {200, 7};
+  return run;
+}
+
+// Joins pieces with append (GCC 12 warns falsely on literal + string).
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::string joined;
+  for (std::string_view piece : pieces) joined.append(piece);
+  return joined;
+}
+
+constexpr std::string_view P = "\x01PATH: ";
+
+struct RouteCase {
+  const char* what;
+  std::string text;
+  std::vector<Hop> hops;
+};
+
+TEST(AddRoute, MessageTextsToRecords) {
+  const std::vector<RouteCase> cases = {
+      {"worked example",
+       join({"\rHello\rSEEN-BY: 100/1 200/5\r", P, "100/1 2\r", P, "200/5\r"}),
+       {{100, 2, 100, 1}, {200, 5, 100, 2}, {200, 7, 200, 5}}},
+      {"last PATH address is the own one: no self-hop",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 200/7\r"}),
+       {{200, 7, 100, 1}}},
+      {"PATH before the last SEEN-BY is not used",
+       join({"\r", P, "300/3\rSEEN-BY: 1/1\r", P, "100/1\r"}),
+       {{200, 7, 100, 1}}},
+      {"the anchor is the last SEEN-BY, also one inside a line",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1\rquoted SEEN-BY: 2/2\r"}),
+       {}},
+      {"without SEEN-BY every line-starting PATH is used",
+       join({"\r", P, "100/1\rbody\r", P, "100/2\r"}),
+       {{100, 2, 100, 1}, {200, 7, 100, 2}}},
+      {"several PATH lines join into one route",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2\r", P, "100/3 300/4\r", P, "5\r"}),
+       {{100, 2, 100, 1}, {100, 3, 100, 2}, {300, 4, 100, 3}, {300, 5, 300, 4}, {200, 7, 300, 5}}},
+      {"a kludge inside a line gives no value",
+       join({"\rSEEN-BY: 1/1\rquote ", P, "300/3\r", P, "100/1\r"}),
+       {{200, 7, 100, 1}}},
+      {"LF before the kludge also starts a line",
+       join({"\rSEEN-BY: 1/1\n", P, "100/1\n"}),
+       {{200, 7, 100, 1}}},
+      {"PATH: without ^A is text", "\rSEEN-BY: 1/1\rPATH: 100/1\r", {}},
+      {"blanks after the colon are skipped",
+       join({"\rSEEN-BY: 1/1\r", P, "    100/1 2\r"}),
+       {{100, 2, 100, 1}, {200, 7, 100, 2}}},
+      {"tabs and runs of blanks separate tokens",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1\t 2  \t300/3\r"}),
+       {{100, 2, 100, 1}, {300, 3, 100, 2}, {200, 7, 300, 3}}},
+      {"bare numbers are nodes of the previous net",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2 3\r"}),
+       {{100, 2, 100, 1}, {100, 3, 100, 2}, {200, 7, 100, 3}}},
+      {"a bare token without a number is node 0",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 x\r"}),
+       {{100, 0, 100, 1}, {200, 7, 100, 0}}},
+      {"no self-hops, but a repeated address not in a row records both hops",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 100/1 2 1\r"}),
+       {{100, 2, 100, 1}, {100, 1, 100, 2}, {200, 7, 100, 1}}},
+      {"a hop seen twice in one message is one record",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2 1 2\r"}),
+       {{100, 2, 100, 1}, {100, 1, 100, 2}, {200, 7, 100, 2}}},
+      {"point suffixes are dropped",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1.5 200/5.1\r"}),
+       {{200, 5, 100, 1}, {200, 7, 200, 5}}},
+      {"a zone-qualified first token gives no route",
+       join({"\rSEEN-BY: 1/1\r", P, "2:100/1 2\r"}),
+       {}},
+      {"a bare first token gives no route", join({"\rSEEN-BY: 1/1\r", P, "5 100/1\r"}), {}},
+      {"a later address that does not read as net/node ends the hops",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2 2:300/3 4\r"}),
+       {{100, 2, 100, 1}}},
+      {"a later net/ without a node ends the hops",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 300/ 4\r"}),
+       {}},
+      {"negative numbers are read as written",
+       join({"\rSEEN-BY: 1/1\r", P, "-1/-2\r"}),
+       {{200, 7, -1, -2}}},
+      {"no PATH: only the own address, no hop", "\rHello\rSEEN-BY: 1/1\r", {}},
+      {"empty text", "", {}},
+      {"a kludge at the very end without a value", join({"\rSEEN-BY: 1/1\r", P}), {}},
+      {"a value ends at LF", join({"\rSEEN-BY: 1/1\r", P, "100/1\n2\r"}), {{200, 7, 100, 1}}},
+  };
+  for (const RouteCase& c : cases) {
+    RunState run = freshRun();
+    Area area;
+    addRoute(run, area, c.text.c_str());
+    EXPECT_EQ(hopsOf(area), c.hops) << c.what;
+    EXPECT_EQ(area.changed, !c.hops.empty()) << c.what;
+    for (const link& r : area.records) EXPECT_EQ(r.lastSeen, kDay) << c.what;
+  }
+}
+
+TEST(AddRoute, OwnAddressTakesZeroPartsFromTheAddressSetting) {
+  struct Case {
+    NodeAddress setting;
+    int32_t ownNet, ownNode;
+    Hop last;
+  };
+  const std::vector<Case> cases = {
+      {{200, 7}, 0, 0, {200, 7, 100, 1}}, {{200, 7}, 300, 0, {300, 7, 100, 1}},
+      {{200, 7}, 0, 9, {200, 9, 100, 1}}, {{200, 7}, 300, 9, {300, 9, 100, 1}},
+      {{0, 0}, 0, 0, {0, 0, 100, 1}},
+  };
+  for (const Case& c : cases) {
+    RunState run = freshRun();
+    run.Address = c.setting;
+    Area area;
+    area.ownNet = c.ownNet;
+    area.ownNode = c.ownNode;
+    addRoute(run, area, (join({"\rSEEN-BY: 1/1\r", P, "100/1\r"})).c_str());
+    EXPECT_EQ(hopsOf(area), std::vector<Hop>{c.last}) << c.ownNet << "/" << c.ownNode;
+  }
+}
+
+// Lines of exactly 100 route characters each (value and its blank): the
+// 36th brings the route text to 3600 and later kludges are not read.
+std::string longRoute(int lines) {
+  std::string text = "\rSEEN-BY: 1/1\r";
+  for (int i = 0; i < lines; ++i) {
+    std::string value = std::string("1000/").append(std::to_string(10 + i));
+    while (value.size() < 99) value += " 1";
+    text += join({P, value, "\r"});
+  }
+  return text;
+}
+
+TEST(AddRoute, GatheringStopsAt3600Characters) {
+  RunState run = freshRun();
+  Area area;
+  addRoute(run, area, longRoute(38).c_str());
+  const std::vector<Hop> hops = hopsOf(area);
+  ASSERT_FALSE(hops.empty());
+  EXPECT_EQ(hops.back(), (Hop{200, 7, 1000, 1}));
+  auto seen = [&](const Hop& h) { return std::find(hops.begin(), hops.end(), h) != hops.end(); };
+  EXPECT_TRUE(seen({1000, 45, 1000, 1}));   // line 36
+  EXPECT_FALSE(seen({1000, 46, 1000, 1}));  // line 37 is not read
+  // Nor compared or kept: the tail is the one of line 36.
+  EXPECT_EQ(std::string(run.lastPathTail.data()).substr(0, 14), join({P, "1000/45"}));
+}
+
+TEST(AddRoute, AnOverlongValueIsCutBetweenAddresses) {
+  std::string value = "100/10";
+  for (int node = 1000; node < 2000; ++node) value.append(" ").append(std::to_string(node));
+  RunState run = freshRun();
+  Area area;
+  addRoute(run, area, (join({"\rSEEN-BY: 1/1\r", P, value, "\r"})).c_str());
+  // 4070 characters fit: "100/10" and 812 whole nodes, the 813th is cut off.
+  const std::vector<Hop> hops = hopsOf(area);
+  ASSERT_EQ(hops.size(), 813u);
+  EXPECT_EQ(hops[811], (Hop{100, 1811, 100, 1810}));
+  EXPECT_EQ(hops.back(), (Hop{200, 7, 100, 1811}));
+}
+
+TEST(AddRoute, RepeatedTailIsDroppedOnlyInTheSameArea) {
+  const std::string message = join({"\rSEEN-BY: 1/1\r", P, "100/1 2\r"});
+  RunState run = freshRun();
+  Area a, b;
+  addRoute(run, a, message.c_str());
+  ASSERT_EQ(hopsOf(a).size(), 2u);
+
+  // The same message again, on a later day: the records stay untouched.
+  a.changed = false;
+  run.runDay = kDay + 1;
+  addRoute(run, a, message.c_str());
+  EXPECT_FALSE(a.changed);
+  EXPECT_EQ(a.records[0].lastSeen, kDay);
+
+  // Another area with the same tail gets its route.
+  addRoute(run, b, message.c_str());
+  EXPECT_EQ(hopsOf(b), hopsOf(a));
+  EXPECT_EQ(b.records[0].lastSeen, kDay + 1);
+
+  // Back in the first area: the tail was left by b, so a counts again.
+  addRoute(run, a, message.c_str());
+  EXPECT_TRUE(a.changed);
+  EXPECT_EQ(a.records[0].lastSeen, kDay + 1);
+}
+
+TEST(AddRoute, KludgeInsideALineIsComparedAndKept) {
+  RunState run = freshRun();
+  Area area;
+  addRoute(run, area, (join({"\rSEEN-BY: 1/1\rsee ", P, "9/9\r"})).c_str());
+  EXPECT_STREQ(run.lastPathTail.data(), (join({P, "9/9\r"})).c_str());
+  EXPECT_TRUE(area.records.empty());
+  // A message whose first kludge has that tail is taken for a repeat.
+  addRoute(run, area, (join({"\r", P, "9/9\r"})).c_str());
+  EXPECT_TRUE(area.records.empty());
+}
+
+TEST(AddRoute, TailLongerThan4095IsNeverADuplicate) {
+  const std::string message = join({"\rSEEN-BY: 1/1\r", P, "100/1\r", std::string(5000, 'x')});
+  RunState run = freshRun();
+  Area area;
+  addRoute(run, area, message.c_str());
+  EXPECT_EQ(std::string(run.lastPathTail.data()).size(), 4095u);
+  area.changed = false;
+  run.runDay = kDay + 1;
+  addRoute(run, area, message.c_str());
+  EXPECT_TRUE(area.changed);
+  EXPECT_EQ(area.records[0].lastSeen, kDay + 1);
+}
+
+TEST(AddRoute, MessageWithoutKludgeLeavesTheTail) {
+  RunState run = freshRun();
+  Area area;
+  addRoute(run, area, (join({"\rSEEN-BY: 1/1\r", P, "100/1\r"})).c_str());
+  const std::string tail = run.lastPathTail.data();
+  addRoute(run, area, "\rSEEN-BY: 1/1\rno path here\r");
+  EXPECT_EQ(run.lastPathTail.data(), tail);
+}
+
+TEST(RecordHop, RefreshesTheNewestMatchOnlyWhenTheDayDiffers) {
+  Area area;
+  area.records = {{2, 2, 1, 1, kDay - 5}, {2, 2, 1, 1, kDay - 5}, {3, 3, 2, 2, kDay}};
+  recordHop(area, {2, 2}, {3, 3}, kDay);
+  EXPECT_FALSE(area.changed);
+  recordHop(area, {1, 1}, {2, 2}, kDay);
+  EXPECT_TRUE(area.changed);
+  EXPECT_EQ(area.records[0].lastSeen, kDay - 5);
+  EXPECT_EQ(area.records[1].lastSeen, kDay);
+  EXPECT_EQ(area.records.size(), 3u);
+}
+
+TEST(RecordHop, CapacityGrowsByHalfPlusFour) {
+  Area area;
+  std::vector<std::size_t> capacities;
+  for (int32_t node = 1; node <= 20; ++node) {
+    recordHop(area, {1, 0}, {1, node}, kDay);
+    if (capacities.empty() || capacities.back() != area.records.capacity())
+      capacities.push_back(area.records.capacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<std::size_t>{4, 10, 19, 32}));
+  EXPECT_EQ(area.records.back().toNode, 20);
+}
+
+}  // namespace
+}  // namespace linktrail

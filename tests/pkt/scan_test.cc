@@ -1,0 +1,241 @@
+// The scan pass: finding packets, the packet checks, reading and deleting,
+// and the walk over the packed messages of a body.
+#include "pkt/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pkt/packet.h"
+#include "pkt/scan_fixture.h"
+#include "support/packet_builder.h"
+
+namespace linktrail {
+namespace {
+
+using test::echoMessage;
+using test::PackedMessage;
+using test::packet;
+using test::PacketHeader;
+using test::packetHeader;
+using test::ScanFixture;
+using test::word;
+
+std::string withWord(std::string bytes, std::size_t offset, uint16_t value) {
+  bytes.replace(offset, 2, word(value));
+  return bytes;
+}
+
+struct PacketCase {
+  const char* what;
+  std::string bytes;
+  bool accepted;
+};
+
+std::vector<PacketCase> packetCases() {
+  const std::string good = packet({echoMessage("AREA.ONE", {"5020/2"})});
+  const std::string header = packetHeader();
+  PacketHeader plus;
+  plus.typePlus = true;
+  return {
+      {"a whole packet", good, true},
+      {"57 bytes", header.substr(0, 57), false},
+      {"58 bytes, no message", header, true},
+      {"empty file", "", false},
+      {"type 2+ header", packet({echoMessage("AREA.ONE", {"5020/2"})}, plus), true},
+      {"month 0", withWord(good, 6, 0), true},
+      {"month 12", withWord(good, 6, 12), true},
+      {"month 13", withWord(good, 6, 13), false},
+      {"day 0", withWord(good, 8, 0), false},
+      {"day 1", withWord(good, 8, 1), true},
+      {"day 31", withWord(good, 8, 31), true},
+      {"day 32", withWord(good, 8, 32), false},
+      {"type 0", withWord(good, 18, 0), false},
+      {"type 3", withWord(good, 18, 3), false},
+      {"type 0x0102", withWord(good, 18, 0x0102), false},
+      {"last byte not zero", good.substr(0, good.size() - 1) + "\x01", false},
+      {"second last byte not zero", good.substr(0, good.size() - 2) + "\x01" + '\0', false},
+  };
+}
+
+TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
+  for (bool kill : {false, true}) {
+    for (const PacketCase& c : packetCases()) {
+      ScanFixture f;
+      f.run.KillPkt = kill;
+      f.run.areaTable.insert("AREA.ONE", Area());
+      f.dir.write("a.pkt", c.bytes);
+      const std::string name = f.dir.name("a.pkt");
+      scanPacket(f.run, name);
+      const std::string report =
+          c.accepted ? "" : "Incorrect packet file (or version): " + name + "\n";
+      EXPECT_EQ(f.errors(), report) << c.what;
+      EXPECT_EQ(f.log(), report) << c.what;
+      EXPECT_EQ(f.run.messageCount, c.accepted ? 1 : 0) << c.what;
+      EXPECT_EQ(f.dir.exists("a.pkt"), !kill) << c.what << " kill " << kill;
+      if (!kill) {
+        EXPECT_EQ(f.dir.read("a.pkt"), c.bytes) << c.what;
+      }
+    }
+  }
+}
+
+TEST(ScanPacket, AnAcceptedPacketRecordsItsRoutes) {
+  ScanFixture f;
+  f.dir.write("a.pkt", packet({echoMessage("area.one", {"5020/3 2"})}));
+  scanPacket(f.run, f.dir.name("a.pkt"));
+  Area* area = f.run.areaTable.find("AREA.ONE");
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(area->loaded);
+  ASSERT_EQ(area->records.size(), 2u);
+  EXPECT_EQ(area->records[1].toNet, 5020);
+  EXPECT_EQ(area->records[1].toNode, 1);
+  EXPECT_EQ(area->records[1].fromNode, 2);
+}
+
+TEST(ScanPacket, AnUnreadableFileIsReportedAndKept) {
+  ScanFixture f;
+  f.run.KillPkt = true;
+  const std::string name = f.dir.name("missing.pkt");
+  scanPacket(f.run, name);
+  EXPECT_EQ(f.errors(), "Incorrect packet file (or version): " + name + "\n");
+}
+
+TEST(ScanPackets, FindsPacketsWithoutRegardToCaseAndSkipsHiddenFiles) {
+  ScanFixture f;
+  const std::string empty = packet({});
+  f.dir.write("one.pkt", empty);
+  f.dir.write("TWO.PKT", empty);
+  f.dir.write("bad.pkt", "short");
+  f.dir.write(".hidden.pkt", empty);
+  f.dir.write("other.txt", empty);
+  std::filesystem::create_directory(f.dir.path("dir.pkt"));
+  scanPackets(f.run);
+  EXPECT_EQ(f.console(), "Scan  pkt files: ...\n");
+  EXPECT_EQ(f.run.packetCount, 3);
+  EXPECT_EQ(f.run.messageCount, 2);
+  EXPECT_EQ(f.errors(), "Incorrect packet file (or version): " + f.dir.name("bad.pkt") + "\n");
+}
+
+TEST(ScanPackets, EmptyDirectory) {
+  ScanFixture f;
+  scanPackets(f.run);
+  EXPECT_EQ(f.console(), "Scan  pkt files: \n");
+  EXPECT_EQ(f.run.packetCount, 0);
+  EXPECT_EQ(f.run.messageCount, 0);
+}
+
+// Walks a body that test::packetBody built; the string's own terminating
+// zero is the zero after the data.
+void walk(ScanFixture& f, const std::string& body) {
+  walkMessages(f.run, body.data(), body.size(), "test.pkt");
+}
+
+PackedMessage netmail() {
+  PackedMessage m;
+  m.text = "\x01INTL 2:5020/1 2:5020/2\rHi\r";
+  return m;
+}
+
+TEST(WalkMessages, CountsAndRoutesEveryMessage) {
+  struct Case {
+    const char* what;
+    std::vector<PackedMessage> messages;
+    int counted;
+    std::vector<std::string> areas;  // keys that got records
+  };
+  PackedMessage lower = echoMessage("X", {"5020/2"});
+  lower.text = "area:LOWER\r\x01PATH: 5020/2\r";
+  PackedMessage typeThree = echoMessage("THREE", {"5020/2"});
+  typeThree.type = 3;
+  const std::vector<Case> cases = {
+      {"no message", {}, 1, {}},
+      {"two echomail messages",
+       {echoMessage("ONE", {"5020/2"}), echoMessage("TWO", {"5020/3"})},
+       2,
+       {"ONE", "TWO"}},
+      {"netmail is passed over", {netmail(), echoMessage("ONE", {"5020/2"})}, 2, {"ONE"}},
+      {"lower-case area: is not echomail", {lower, echoMessage("ONE", {"5020/2"})}, 2, {"ONE"}},
+      {"a type word other than 2 ends the walk",
+       {echoMessage("ONE", {"5020/2"}), typeThree, echoMessage("TWO", {"5020/2"})},
+       2,
+       {"ONE"}},
+  };
+  for (const Case& c : cases) {
+    ScanFixture f;
+    walk(f, test::packetBody(c.messages));
+    EXPECT_EQ(f.run.messageCount, c.counted) << c.what;
+    std::vector<std::string> routed;
+    for (auto& [key, area] : f.run.areaTable)
+      if (!area.records.empty()) routed.push_back(key);
+    EXPECT_EQ(routed, c.areas) << c.what;
+  }
+}
+
+TEST(WalkMessages, AreaKeys) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"AREA:fido.test\rbody\r", "FIDO.TEST"},
+      {"AREA:My_Echo-1\r", "MY_ECHO-1"},
+      {"AREA:NO.CR.AT.ALL", "NO.CR.AT.ALL"},
+      {"AREA:\xe0\xa0z\r", "\xe0\xa0Z"},
+  };
+  for (const auto& [text, key] : cases) {
+    ScanFixture f;
+    PackedMessage m;
+    m.text = text;
+    walk(f, test::packetBody({m}));
+    ASSERT_EQ(f.run.areaTable.size(), 1u) << text;
+    EXPECT_NE(f.run.areaTable.find(key), nullptr) << text;
+  }
+}
+
+// Every cut of a body ends the walk without reading past the data; only the
+// messages whose text ends inside the cut are routed.
+TEST(WalkMessages, CutBodiesEndTheWalk) {
+  const std::string first = test::packedMessage(echoMessage("ONE", {"5020/2"}));
+  const std::string second = test::packedMessage(echoMessage("TWO", {"5020/3"}));
+  const std::string body = first + second + word(0);
+  for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+    ScanFixture f;
+    const std::string data = body.substr(0, cut);  // its own zero follows
+    walk(f, data);
+    const std::size_t routed =
+        std::size_t{cut >= first.size()} + std::size_t{cut >= first.size() + second.size()};
+    std::size_t areas = 0;
+    for (auto& [key, area] : f.run.areaTable) areas += std::size_t{!area.records.empty()};
+    EXPECT_EQ(areas, routed) << cut;
+    EXPECT_EQ(f.run.messageCount, cut > first.size() ? 2 : 1) << cut;
+  }
+}
+
+TEST(WalkMessages, BaseIsLoadedOnceBeforeTheFirstMessage) {
+  ScanFixture f;
+  // One stored hop 5020/9 -> 5020/8, seen long ago.
+  std::string base;
+  for (uint32_t v : {5020u, 8u, 5020u, 9u, 2460000u})
+    for (int i = 0; i < 4; ++i) base += static_cast<char>(v >> (8 * i) & 0xFF);
+  f.dir.write("KNOWN.ptb", base);
+  Area known;
+  known.tag = "KNOWN";
+  f.run.areaTable.insert("KNOWN", known);
+  walk(f, test::packetBody({echoMessage("KNOWN", {"5020/2"}), echoMessage("KNOWN", {"5020/3"})}));
+  const Area* area = f.run.areaTable.find("KNOWN");
+  ASSERT_EQ(area->records.size(), 3u);
+  EXPECT_EQ(area->records[0].lastSeen, 2460000u);
+  EXPECT_EQ(area->records[1].fromNode, 2);
+  EXPECT_EQ(area->records[2].fromNode, 3);
+}
+
+TEST(WalkMessages, AnUnsafeTagSkipsOnlyItsMessage) {
+  ScanFixture f;
+  walk(f, test::packetBody({echoMessage("NUL", {"5020/2"}), echoMessage("GOOD", {"5020/3"})}));
+  EXPECT_EQ(f.errors(), "Incorrect area tag \"NUL\" in packet file: test.pkt\n");
+  EXPECT_EQ(f.run.areaTable.find("NUL"), nullptr);
+  ASSERT_NE(f.run.areaTable.find("GOOD"), nullptr);
+  EXPECT_EQ(f.run.areaTable.find("GOOD")->records.size(), 1u);
+  EXPECT_EQ(f.run.messageCount, 2);
+}
+
+}  // namespace
+}  // namespace linktrail
