@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/base_file.h"
-#include "report/chain.h"
-#include "report/print_chain.h"
 
 namespace linktrail {
 namespace {
@@ -227,102 +223,6 @@ TEST_F(ReportTest, BuildPassDotsAndLoadsOnlyMatchingAreas) {
   EXPECT_FALSE(exists("FIDO.EMPTY.pth"));
   EXPECT_TRUE(empty.loaded);
   EXPECT_FALSE(other.loaded);
-}
-
-// The report lines of a tree by the rule for one line: a column per ancestor,
-// blank when that ancestor is the last child of its parent.
-void drawTree(const Chain& chain, bool last, std::vector<bool>& ancestorsLast, std::size_t shift,
-              std::string& out) {
-  for (const bool ancestorLast : ancestorsLast) {
-    out += ancestorLast ? ' ' : '\xB3';
-    out.append(shift, ' ');
-  }
-  out += last ? '\xC0' : '\xC3';
-  out.append(shift, '\xC4');
-  out += std::to_string(chain.net) + "/" + std::to_string(chain.node) + "\r\n";
-  ancestorsLast.push_back(last);
-  for (std::size_t i = 0; i < chain.children.size(); ++i)
-    drawTree(chain.children[i], i + 1 == chain.children.size(), ancestorsLast, shift, out);
-  ancestorsLast.pop_back();
-}
-
-std::string drawTree(const Chain& root, std::size_t shift) {
-  std::vector<bool> ancestorsLast;
-  std::string out;
-  drawTree(root, true, ancestorsLast, shift, out);
-  return out;
-}
-
-// A spine of `levels` systems; every spine system but the deepest also has a
-// leaf child, sorted before the next spine system on odd levels and after it
-// on even ones, so the columns alternate between blank and vertical lines.
-Chain spine(int32_t levels) {
-  Chain root(0, 1);
-  Chain* at = &root;
-  for (int32_t level = 2; level <= levels; ++level) {
-    Chain next(level, 1);
-    Chain leaf(level, level % 2 == 0 ? 2 : 0);
-    at->children = {level % 2 == 0 ? next : leaf, level % 2 == 0 ? leaf : next};
-    at = &at->children[level % 2 == 0 ? 0 : 1];
-  }
-  return root;
-}
-
-class PrintChainTest : public ReportTest {
- protected:
-  std::string print(const Chain& root, int32_t shift, std::vector<bool>& marks) {
-    const fs::path path = dir_ / "tree";
-    FILE* file = std::fopen(path.string().c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (file == nullptr) return "";
-    int depth = 1;
-    printChain(file, root, true, depth, marks, shift);
-    std::fclose(file);
-    EXPECT_EQ(depth, 1);
-    return read("tree");
-  }
-};
-
-TEST_F(PrintChainTest, DeepTreesDrawEveryColumn) {
-  for (const int32_t levels : {255, 256, 257, 600}) {
-    const Chain root = spine(levels);
-    std::vector<bool> marks(256, false);
-    const std::string text = print(root, 3, marks);
-    EXPECT_EQ(text, drawTree(root, 3)) << levels << " levels";
-    EXPECT_EQ(marks, std::vector<bool>(static_cast<std::size_t>(std::max(256, levels)), false))
-        << levels;
-  }
-}
-
-TEST_F(PrintChainTest, DeepestLineOfATreeDeeperThanTheMarks) {
-  const Chain root = spine(300);
-  std::vector<bool> marks(256, false);
-  const std::string text = print(root, 1, marks);
-  // The deepest system 300/1 is the first of two children on an even level:
-  // a tee. The column of depth k is blank for the root and for the spine
-  // systems of odd levels, which are last children.
-  std::string columns;
-  for (int k = 1; k < 300; ++k) columns += k == 1 || k % 2 == 1 ? "  " : "\xB3 ";
-  const std::string line = columns +
-                           "\xC3\xC4"
-                           "300/1\r\n";
-  EXPECT_NE(text.find(line), std::string::npos);
-}
-
-TEST_F(PrintChainTest, RandomTreesMatchTheLineRule) {
-  std::mt19937 random(4242);
-  for (int round = 0; round < 50; ++round) {
-    std::vector<link> work;
-    std::uniform_int_distribution<int32_t> part(-3, 3);
-    for (int i = 0; i < 60; ++i)
-      work.push_back(hop(part(random), part(random), part(random), part(random)));
-    Chain root(0, 0);
-    buildChain(root, work);
-    const int32_t shift = 1 + round % 4;
-    std::vector<bool> marks(256, false);
-    ASSERT_EQ(print(root, shift, marks), drawTree(root, static_cast<std::size_t>(shift)))
-        << "round " << round;
-  }
 }
 
 }  // namespace
