@@ -180,6 +180,21 @@ TEST(Report, RouteDeeperThanTheLevelMarks) {
   EXPECT_EQ(s.read("data/DEEP.pth"), expected);
 }
 
+TEST(Report, DrawsTheBaseAsTheCleanPassLeftIt) {
+  Scratch s;
+  s.write("t.cfg", "DataDir data\nAddress 2/463\nArea KEEP 30\nArea DEAD 30\n");
+  s.makeDir("data");
+  const uint32_t now = today();
+  s.write("data/KEEP.ptb", base({{2, 463, 1, 1, now - 100}, {2, 463, 3, 3, now}}));
+  s.write("data/DEAD.ptb", base({{2, 463, 1, 1, now - 100}}));
+  s.write("data/DEAD.pth", "old report\r\n");
+  const RunResult r = s.run({"-n", "-l", "-b", "*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Clean ptb files: ..\nBuild pth files: ..\n"));
+  EXPECT_EQ(s.read("data/KEEP.pth"), report("/*{\n  Path for KEEP:\n`===2/463\n    `===3/3\n"));
+  EXPECT_FALSE(s.exists("data/DEAD.pth"));
+}
+
 TEST(Report, WithoutTheBuildOptionNoReport) {
   Scratch s;
   s.write("t.cfg", "DataDir data\nAddress 2/463\nArea A 30\n");
