@@ -25,9 +25,21 @@ void Area::loadBase(const std::string& dataDir) {
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return;
   const long size = std::ftell(file.get());
   if (size < static_cast<long>(kRecordSize) || std::fseek(file.get(), 0, SEEK_SET) != 0) return;
-  std::vector<unsigned char> image(static_cast<std::size_t>(size) / kRecordSize * kRecordSize);
-  // Only what the read delivered counts: the file may have shrunk meanwhile.
-  const std::size_t got = std::fread(image.data(), 1, image.size(), file.get());
+  // The size the system reports is not trusted with the allocation: for a
+  // directory in the file's place it can be huge. A base up to 1 MiB is read
+  // in one piece, a larger one in pieces of that size while data comes; only
+  // what the reads delivered counts, as the file may have shrunk meanwhile.
+  constexpr std::size_t kPiece = (std::size_t{1} << 20) / kRecordSize * kRecordSize;
+  const std::size_t wanted = static_cast<std::size_t>(size) / kRecordSize * kRecordSize;
+  std::vector<unsigned char> image;
+  std::size_t got = 0;
+  while (got < wanted) {
+    const std::size_t piece = std::min(wanted - got, kPiece);
+    image.resize(got + piece);
+    const std::size_t read = std::fread(image.data() + got, 1, piece, file.get());
+    got += read;
+    if (read < piece) break;
+  }
   records = decodeBase(image.data(), got);
 }
 

@@ -2,6 +2,11 @@
 // log header and statistics, and the text failure path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "e2e.h"
 
 namespace linktrail::e2e {
@@ -82,7 +87,8 @@ TEST(Driver, CommandLineErrorsPrintUsage) {
     s.write("x.cfg", "Log run.log\n");
     const RunResult r = s.run(args);
     EXPECT_EQ(r.status, 1) << args[0];
-    const std::string version = args[0] == "-v" ? "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n" : "";
+    const std::string version =
+        args[0] == "-v" ? "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n" : "";
     EXPECT_EQ(r.out, lines(version + kUsage)) << args[0];
     EXPECT_FALSE(s.exists("run.log")) << args[0];
   }
@@ -111,6 +117,96 @@ TEST(Driver, OptionFormsSelectPasses) {
     EXPECT_EQ(r.status, 0) << c.args[0];
     EXPECT_EQ(r.out, lines(c.out)) << c.args[0];
   }
+}
+
+// Runs a copy of the program placed in the scratch directory, so that its own
+// path (and so its default configuration name) lies there.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const Scratch& s) {
+    const char* program = std::getenv("LINKTRAIL_PROGRAM");
+    original_ = program != nullptr ? program : "";
+    const std::filesystem::path source(original_);
+    copy_ = s.path(source.filename().string());
+    std::filesystem::copy_file(source, copy_);
+    ::setenv("LINKTRAIL_PROGRAM", copy_.c_str(), 1);
+  }
+  ~ProgramCopy() { ::setenv("LINKTRAIL_PROGRAM", original_.c_str(), 1); }
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  // The program's file name with its extension replaced by "cfg".
+  std::string cfgName() const {
+    return std::filesystem::path(copy_).filename().replace_extension("cfg").string();
+  }
+
+ private:
+  std::string original_;
+  std::string copy_;
+};
+
+TEST(Driver, DefaultConfigurationIsTheProgramPathWithExtensionCfg) {
+  Scratch s;
+  ProgramCopy program(s);
+  s.write(program.cfgName(), "Log run.log\nPktPath in\n");
+  s.makeDir("in");
+  const RunResult r = s.run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+}
+
+TEST(Driver, MissingDefaultConfigurationNamesTheFileItLookedFor) {
+  Scratch s;
+  ProgramCopy program(s);
+  const RunResult r = s.run({"-n"});
+  EXPECT_EQ(r.status, 1);
+  const std::string head = "Error open cfg: ";
+  const std::string tail = program.cfgName() + eol();
+  ASSERT_GE(r.out.size(), head.size() + tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+}
+
+TEST(Driver, ConfigurationWithCrLfLineEnds) {
+  Scratch s;
+  s.write("t.cfg", "; made on DOS\r\nLog run.log\r\nShift 0\r\n");
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.cfg"}));
+}
+
+TEST(Driver, InvalidAddressIsReportedAndTheRunGoesOn) {
+  Scratch s;
+  s.write("t.cfg", "Address 2:460/12\nLog run.log\n");
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, lines("Invalid address 2:460/12\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+}
+
+TEST(Driver, EachRunAppendsItsOwnFrameToTheLog) {
+  Scratch s;
+  s.write("t.cfg", "Log logs\\run.log\n");
+  s.makeDir("logs");
+  EXPECT_EQ(s.run({"-n", "-c", "t.cfg"}).status, 0);
+  EXPECT_EQ(s.run({"--noscan", "--cfg", "t.cfg"}).status, 0);
+  const std::string frame = "--- <now> ---\n    Packets:     0  Messages:     0\n";
+  EXPECT_EQ(maskDates(s.read("logs/run.log")), lines(frame + frame));
+}
+
+TEST(Driver, LogThatCannotBeOpenedIsSilent) {
+  Scratch s;
+  s.write("t.cfg", "Log missing\\run.log\n");
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(s.list(""), std::vector<std::string>{"t.cfg"});
 }
 
 }  // namespace

@@ -1,0 +1,308 @@
+// The configuration reader: keyword rules, values, comments, long lines and
+// line ends, and the Area statement with its key, tag, keep time and address.
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/text_failure.h"
+#include "support/temp_files.h"
+
+namespace linktrail {
+namespace {
+
+using testing::Captured;
+using testing::streamOf;
+
+struct Read {
+  RunState run;
+  std::string errors;
+  std::string failure;  // the text of a raised text failure
+};
+
+Read readText(const std::string& text, const std::function<void(RunState&)>& before = {}) {
+  Read out;
+  Captured errors;
+  out.run.errors = errors.get();
+  if (before) before(out.run);
+  FILE* file = streamOf(text);
+  try {
+    readConfig(out.run, file);
+  } catch (const TextFailure& failure) {
+    out.failure = failure.text;
+  }
+  std::fclose(file);
+  out.errors = errors.text();
+  out.run.errors = stderr;
+  return out;
+}
+
+const Area* area(Read& r, const std::string& key) {
+  return r.run.areaTable.find(key);
+}
+
+TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
+  Read r = readText("");
+  EXPECT_FALSE(r.run.KillPkt);
+  EXPECT_FALSE(r.run.NoComment);
+  EXPECT_EQ(r.run.PktPath, ".\\");
+  EXPECT_EQ(r.run.DataDir, ".\\");
+  EXPECT_EQ(r.run.Log, "");
+  EXPECT_EQ(r.run.Shift, 3);
+  EXPECT_EQ(r.run.Default, 30);
+  EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
+  EXPECT_EQ(r.run.areaTable.size(), 0u);
+  EXPECT_EQ(r.errors, "");
+}
+
+// One setting per row: the file, and a check of the run state it leaves.
+struct SettingRow {
+  std::string text;
+  std::function<void(const RunState&)> check;
+};
+
+TEST(ReadConfig, SettingLines) {
+  const std::vector<SettingRow> rows = {
+      {"KillPkt yes\n", [](const RunState& r) { EXPECT_TRUE(r.KillPkt); }},
+      {"KILLPKT YES\n", [](const RunState& r) { EXPECT_TRUE(r.KillPkt); }},
+      {"killpkt\tYesterday\n", [](const RunState& r) { EXPECT_TRUE(r.KillPkt); }},
+      {"KillPkt yes\nKillPkt Nope\n", [](const RunState& r) { EXPECT_FALSE(r.KillPkt); }},
+      {"KillPkt yes\nKillPkt 1\n", [](const RunState& r) { EXPECT_TRUE(r.KillPkt); }},
+      {"KillPkt yes\nKillPkt\n", [](const RunState& r) { EXPECT_TRUE(r.KillPkt); }},
+      {"KillPkt ye\n", [](const RunState& r) { EXPECT_FALSE(r.KillPkt); }},
+      {"Shift 0\nDefault -5\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Shift, 3);
+         EXPECT_EQ(r.Default, 30);
+       }},
+      {"Shift 5\nDefault 14\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Shift, 5);
+         EXPECT_EQ(r.Default, 14);
+       }},
+      // Lenient integers: a sign, digits up to the first non-digit.
+      {"Shift +7x\nDefault 12.9\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Shift, 7);
+         EXPECT_EQ(r.Default, 12);
+       }},
+      {"Shift 4\nShift abc\n", [](const RunState& r) { EXPECT_EQ(r.Shift, 4); }},
+      {"Shift 4\nShift 6\n", [](const RunState& r) { EXPECT_EQ(r.Shift, 6); }},
+      {"PktPath C:\\IN\n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "C:\\IN\\"); }},
+      {"PktPath C:\\IN\\\n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "C:\\IN\\"); }},
+      {"PktPath C:/IN/\n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "C:/IN/\\"); }},
+      {"PktPath C:\\IN  \n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "C:\\IN  \\"); }},
+      {"PktPath\n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "\\"); }},
+      {"PktPathC:\\IN\n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "C:\\IN\\"); }},
+      {"pktpath \t in\n", [](const RunState& r) { EXPECT_EQ(r.PktPath, "in\\"); }},
+      {"DataDir data\n", [](const RunState& r) { EXPECT_EQ(r.DataDir, "data\\"); }},
+      {"DataDir /var/lib/ftn/\n",
+       [](const RunState& r) { EXPECT_EQ(r.DataDir, "/var/lib/ftn/\\"); }},
+      {"Log x ; text\n", [](const RunState& r) { EXPECT_EQ(r.Log, "x ; text"); }},
+      {"Log  run.log \n", [](const RunState& r) { EXPECT_EQ(r.Log, "run.log "); }},
+      {"Log a\\b\n", [](const RunState& r) { EXPECT_EQ(r.Log, "a\\b"); }},
+      {"NoComment\n", [](const RunState& r) { EXPECT_TRUE(r.NoComment); }},
+      {"nocomment no\n", [](const RunState& r) { EXPECT_TRUE(r.NoComment); }},
+      {"Address 460/12.3\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Address, (NodeAddress{460, 12}));
+       }},
+      {"Address\t-1/ +2\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Address, (NodeAddress{-1, 2}));
+       }},
+      // Comments only in the first column; lines that match no keyword.
+      {"; Log a\n# Log b\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},
+      {" ; Log a\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},
+      {" Log a\n\tShift 9\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Log, "");
+         EXPECT_EQ(r.Shift, 3);
+       }},
+      {"Logfile x\n", [](const RunState& r) { EXPECT_EQ(r.Log, "file x"); }},
+      {"Lo x\nfoo bar\n\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},
+      // Line ends: none at the end of the file, CR LF.
+      {"Shift 3\nLog last", [](const RunState& r) { EXPECT_EQ(r.Log, "last"); }},
+      {"Log run.log\r\nDataDir data\r\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Log, "run.log");
+         EXPECT_EQ(r.DataDir, "data\\");
+       }},
+      // A CR that is not part of a line end belongs to the value.
+      {"Log a\rb\n", [](const RunState& r) { EXPECT_EQ(r.Log, "a\rb"); }},
+      {std::string("Log x\0y\nShift 8\n", 16),  // a zero byte ends the text of its line
+       [](const RunState& r) {
+         EXPECT_EQ(r.Log, "x");
+         EXPECT_EQ(r.Shift, 8);
+       }},
+  };
+  for (const SettingRow& row : rows) {
+    SCOPED_TRACE(row.text);
+    Read r = readText(row.text);
+    EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(r.errors, "");
+    row.check(r.run);
+  }
+}
+
+TEST(ReadConfig, InvalidAddressIsReportedAndKeepsTheSetting) {
+  Read r = readText("Address 460/12\nAddress 2:460/12\nAddress   bad one \nAddress 5020\n");
+  EXPECT_EQ(r.run.Address, (NodeAddress{460, 12}));
+  EXPECT_EQ(r.errors, "Invalid address 2:460/12\nInvalid address bad one \nInvalid address 5020\n");
+}
+
+TEST(ReadConfig, AnInvalidAddressDoesNotEndTheReading) {
+  Read r = readText("Address 1/\nShift 9\n");
+  EXPECT_EQ(r.errors, "Invalid address 1/\n");
+  EXPECT_EQ(r.run.Shift, 9);
+  EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
+}
+
+TEST(ReadConfig, FirstAreaStatementForAKeyWins) {
+  Read r = readText("Area tag 14\nAREA TAG 30 1/2\narea Tag 40\n");
+  ASSERT_EQ(r.run.areaTable.size(), 1u);
+  const Area* a = area(r, "TAG");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->keepDays, 14);
+  EXPECT_EQ(a->ownNet, 0);
+}
+
+TEST(ReadConfig, AreaTakesTheAddressSettingOfItsLine) {
+  Read r = readText("Area EARLY 14\nAddress 460/12\nArea LATE 14\nArea OWN 14 5020/1\n");
+  EXPECT_EQ(area(r, "EARLY")->ownNet, 0);
+  EXPECT_EQ(area(r, "EARLY")->ownNode, 0);
+  EXPECT_EQ(area(r, "LATE")->ownNet, 460);
+  EXPECT_EQ(area(r, "LATE")->ownNode, 12);
+  EXPECT_EQ(area(r, "OWN")->ownNet, 5020);
+  EXPECT_EQ(area(r, "OWN")->ownNode, 1);
+}
+
+TEST(ReadConfig, AreaKeyAndFileTag) {
+  Read r = readText("Area fido/net.chat 10\nAreafix-like \xe0x\xfc 5\n");
+  const Area* chat = area(r, "FIDO/NET.CHAT");
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->tag, "FIDO.NET.CHAT");
+  EXPECT_EQ(chat->keepDays, 10);
+  // Only a to z are turned into capitals; other bytes stay.
+  const Area* other = area(r, "\xe0X\xfc");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->tag, "\xe0X\xfc");
+}
+
+TEST(ReadConfig, MalformedAreaStopsTheReading) {
+  Read r = readText("Area GOOD 10\nArea\tTAG\t14\nLog never\n");
+  EXPECT_EQ(r.failure, "Incorrect line: \"Area\tTAG\t14\"");
+  EXPECT_NE(area(r, "GOOD"), nullptr);
+  EXPECT_EQ(r.run.Log, "");
+}
+
+TEST(ReadConfig, FourthWordMustBeAnAddress) {
+  Read r = readText("Area TAG 14 ; old\r\n");
+  EXPECT_EQ(r.failure, "Incorrect line: \"Area TAG 14 ; old\"");
+}
+
+TEST(ReadConfig, BlankBeforeACommentMarkMatchesNoKeyword) {
+  // Not a comment: the line is ignored because it begins with a blank, so
+  // an Area statement after the blank is not read either.
+  Read r = readText(" ;x\n Area TAG 14 bad\n");
+  EXPECT_EQ(r.failure, "");
+  EXPECT_EQ(r.run.areaTable.size(), 0u);
+}
+
+TEST(ReadConfig, LongLinesAreReadInPiecesOf1023Characters) {
+  // A statement line of 1100 characters: its last 77 characters are read as
+  // a line of their own, here a Shift statement.
+  const std::string first = "Log " + std::string(1019, 'a');
+  const std::string second = "Shift 7" + std::string(70, ' ');
+  ASSERT_EQ((first + second).size(), 1100u);
+  Read r = readText(first + second + "\n");
+  EXPECT_EQ(r.run.Log, std::string(1019, 'a'));
+  EXPECT_EQ(r.run.Shift, 7);
+}
+
+TEST(ReadConfig, LongCommentContinuesAsALine) {
+  Read r = readText(";" + std::string(1022, 'x') + "Shift 6\n");
+  EXPECT_EQ(r.run.Shift, 6);
+}
+
+TEST(ReadConfig, CrLfCountsAsOneCharacterOfAPiece) {
+  // 1022 characters and CR LF fit one piece, as text mode reads them, so no
+  // CR is left on the value and no empty piece follows.
+  const std::string log = "Log " + std::string(1018, 'b');
+  Read r = readText(log + "\r\nShift 5\r\n");
+  EXPECT_EQ(r.run.Log, std::string(1018, 'b'));
+  EXPECT_EQ(r.run.Shift, 5);
+}
+
+// parseAreaStatement on its own.
+struct Statement {
+  RunState run;
+  Area area;
+  std::string key;
+  std::string failure;
+};
+
+Statement parse(const char* line, NodeAddress address = {}, int32_t defaultDays = 30) {
+  Statement s;
+  s.run.Address = address;
+  s.run.Default = defaultDays;
+  try {
+    s.area = parseAreaStatement(s.run, line, &s.key);
+  } catch (const TextFailure& failure) {
+    s.failure = failure.text;
+  }
+  return s;
+}
+
+TEST(AreaStatement, FaultsAllRaiseIncorrectLine) {
+  const char* bad[][2] = {
+      {"", "Incorrect line: \"\""},
+      {"   \n", "Incorrect line: \"   \""},
+      {"Area", "Incorrect line: \"Area\""},
+      {"Area TAG\n", "Incorrect line: \"Area TAG\""},
+      {"Area TAG   \r\n", "Incorrect line: \"Area TAG   \""},
+      {"Area TAG 14 ; old", "Incorrect line: \"Area TAG 14 ; old\""},
+      {"Area TAG 14 460", "Incorrect line: \"Area TAG 14 460\""},
+      {"Area TAG 14 460/", "Incorrect line: \"Area TAG 14 460/\""},
+      {"Area TAG 14 2:460/12", "Incorrect line: \"Area TAG 14 2:460/12\""},
+      {"Area\tTAG\t14", "Incorrect line: \"Area\tTAG\t14\""},
+  };
+  for (const auto& row : bad) EXPECT_EQ(parse(row[0]).failure, row[1]) << row[0];
+}
+
+TEST(AreaStatement, WordsAndTheirFields) {
+  Statement s = parse("AREA  fido/test   -3   460/12.5 anything else\n", {5020, 1});
+  EXPECT_EQ(s.failure, "");
+  EXPECT_EQ(s.key, "FIDO/TEST");
+  EXPECT_EQ(s.area.tag, "FIDO.TEST");
+  EXPECT_EQ(s.area.keepDays, -3);  // taken as converted, no range check
+  EXPECT_EQ(s.area.ownNet, 460);
+  EXPECT_EQ(s.area.ownNode, 12);
+  EXPECT_TRUE(s.area.records.empty());
+  EXPECT_FALSE(s.area.loaded);
+  EXPECT_FALSE(s.area.changed);
+}
+
+TEST(AreaStatement, WithoutAddressTakesTheSetting) {
+  Statement s = parse("Area R50.SYSOP x7", {5020, 1});
+  EXPECT_EQ(s.area.keepDays, 0);  // a non-number gives 0
+  EXPECT_EQ(s.area.ownNet, 5020);
+  EXPECT_EQ(s.area.ownNode, 1);
+}
+
+TEST(AreaStatement, TabIsPartOfAWord) {
+  Statement s = parse("Area A\tB 9");
+  EXPECT_EQ(s.key, "A\tB");
+  EXPECT_EQ(s.area.keepDays, 9);
+}
+
+TEST(AreaKey, CapitalsOfAToZOnly) {
+  EXPECT_EQ(areaKey("fido/Net.chat-\xe0z"), "FIDO/NET.CHAT-\xe0Z");
+  EXPECT_EQ(fileTag("FIDO/NET/CHAT"), "FIDO.NET.CHAT");
+}
+
+}  // namespace
+}  // namespace linktrail

@@ -1,0 +1,213 @@
+// Areas and their base files on disk: defaults and copies, loading files of
+// every size, the byte layout written, and a save that never costs the old
+// base when it cannot be completed.
+#include "base/area.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/base_file.h"
+#include "support/temp_files.h"
+
+namespace linktrail {
+namespace {
+
+using testing::TempDir;
+
+std::string image(const std::vector<link>& records) {
+  const std::vector<unsigned char> bytes = encodeBase(records);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Area areaTagged(const char* tag) {
+  Area area;
+  area.tag = tag;
+  return area;
+}
+
+const link kHopA{5020, 1, 5020, 52, 2461000};
+const link kHopB{-1, 2147483647, 2, -2147483647 - 1, 4294967295u};
+
+TEST(Area, Defaults) {
+  const Area area;
+  EXPECT_EQ(area.tag, "");
+  EXPECT_EQ(area.keepDays, 30);
+  EXPECT_TRUE(area.records.empty());
+  EXPECT_FALSE(area.loaded);
+  EXPECT_FALSE(area.changed);
+  EXPECT_EQ(area.ownNet, 0);
+  EXPECT_EQ(area.ownNode, 0);
+  EXPECT_EQ(Area(14).keepDays, 14);
+}
+
+TEST(Area, CopyIsDeep) {
+  Area area = areaTagged("FIDO.TEST");
+  area.records = {kHopA};
+  area.changed = true;
+  area.ownNet = 460;
+  Area copy(area);
+  area.records[0].lastSeen = 1;
+  area.tag += "X";
+  EXPECT_EQ(copy.tag, "FIDO.TEST");
+  EXPECT_EQ(copy.records[0].lastSeen, kHopA.lastSeen);
+  EXPECT_TRUE(copy.changed);
+  EXPECT_EQ(copy.ownNet, 460);
+}
+
+TEST(Area, FileNamesComeFromDataDirAndTag) {
+  EXPECT_EQ(baseFileName("C:\\FIDO\\", "FIDO.TEST"), "C:\\FIDO\\FIDO.TEST.ptb");
+  EXPECT_EQ(reportFileName(".\\", "FIDO.TEST"), ".\\FIDO.TEST.pth");
+}
+
+TEST(LoadBase, MissingFileIsAnEmptyLoadedBase) {
+  TempDir dir;
+  Area area = areaTagged("NONE");
+  area.records = {kHopA};
+  area.loadBase(dir.dataDir());
+  EXPECT_TRUE(area.loaded);
+  EXPECT_TRUE(area.records.empty());
+  EXPECT_FALSE(dir.exists("NONE.ptb"));
+}
+
+TEST(LoadBase, SizesRoundDownToWholeRecords) {
+  TempDir dir;
+  const std::string two = image({kHopA, kHopB});
+  const struct {
+    std::size_t size;
+    std::size_t records;
+  } rows[] = {{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {45, 2}};
+  for (const auto& row : rows) {
+    std::string bytes = two + std::string(5, '\x7f');
+    bytes.resize(row.size);
+    dir.write("AREA.ptb", bytes);
+    Area area = areaTagged("AREA");
+    area.loadBase(dir.dataDir());
+    EXPECT_TRUE(area.loaded) << row.size;
+    ASSERT_EQ(area.records.size(), row.records) << row.size;
+    if (row.records >= 1) {
+      EXPECT_EQ(area.records[0].fromNode, 52);
+    }
+    if (row.records == 2) {
+      EXPECT_EQ(area.records[1].lastSeen, 4294967295u);
+    }
+  }
+}
+
+TEST(LoadBase, ADirectoryInPlaceOfTheFileIsAnEmptyBase) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("ODD.ptb"));
+  Area area = areaTagged("ODD");
+  area.loadBase(dir.dataDir());
+  EXPECT_TRUE(area.loaded);
+  EXPECT_TRUE(area.records.empty());
+}
+
+TEST(LoadBase, BaseLargerThanOneReadPieceLoadsWhole) {
+  TempDir dir;
+  std::vector<link> records(60000);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    records[i] = link{1, static_cast<int32_t>(i), 2, 3, static_cast<uint32_t>(i * 7)};
+  dir.write("BIG.ptb", image(records) + "abc");
+  Area area = areaTagged("BIG");
+  area.loadBase(dir.dataDir());
+  ASSERT_EQ(area.records.size(), records.size());
+  EXPECT_EQ(area.records.back().toNode, 59999);
+  EXPECT_EQ(area.records.back().lastSeen, 59999u * 7);
+  EXPECT_EQ(area.records[52428].toNode, 52428);  // first record of the second piece
+}
+
+TEST(SaveBase, WritesTheRecordsByteForByte) {
+  TempDir dir;
+  Area area = areaTagged("FIDO.TEST");
+  area.records = {kHopA, kHopB};
+  area.changed = true;
+  EXPECT_TRUE(area.saveBase(dir.dataDir()));
+  EXPECT_FALSE(area.changed);
+  const std::string expected =
+      std::string("\x9c\x13\0\0\x01\0\0\0\x9c\x13\0\0\x34\0\0\0\x48\x8d\x25\0", 20) +
+      std::string("\xff\xff\xff\xff\xff\xff\xff\x7f\x02\0\0\0\0\0\0\x80\xff\xff\xff\xff", 20);
+  EXPECT_EQ(dir.read("FIDO.TEST.ptb"), expected);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "FIDO.TEST.ptb");
+}
+
+TEST(SaveBase, FortyFiveBytesLoadAsTwoRecordsAndSaveAsForty) {
+  TempDir dir;
+  dir.write("A.ptb", image({kHopA, kHopB}) + "12345");
+  Area area = areaTagged("A");
+  area.loadBase(dir.dataDir());
+  ASSERT_EQ(area.records.size(), 2u);
+  EXPECT_TRUE(area.saveBase(dir.dataDir()));
+  EXPECT_EQ(dir.read("A.ptb"), image({kHopA, kHopB}));
+}
+
+TEST(SaveBase, EmptyBaseIsAZeroLengthFile) {
+  TempDir dir;
+  dir.write("E.ptb", image({kHopA}));
+  Area area = areaTagged("E");
+  area.changed = true;
+  EXPECT_TRUE(area.saveBase(dir.dataDir()));
+  EXPECT_TRUE(dir.exists("E.ptb"));
+  EXPECT_EQ(std::filesystem::file_size(dir.file("E.ptb")), 0u);
+}
+
+TEST(SaveBase, ARefreshedHopChangesOnlyItsLastFourBytes) {
+  TempDir dir;
+  Area area = areaTagged("R");
+  area.records = {kHopA, kHopB};
+  ASSERT_TRUE(area.saveBase(dir.dataDir()));
+  const std::string before = dir.read("R.ptb");
+  area.records[0].lastSeen += 1;
+  ASSERT_TRUE(area.saveBase(dir.dataDir()));
+  const std::string after = dir.read("R.ptb");
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i] != before[i], i == 16) << "byte " << i;
+}
+
+// The new base goes to a file beside the old one and is renamed over it:
+// when that cannot be done the old base stays and the area stays changed.
+TEST(SaveBase, BlockedTemporaryFileKeepsTheOldBase) {
+  TempDir dir;
+  dir.write("KEEP.ptb", image({kHopA}));
+  std::filesystem::create_directory(dir.file("KEEP.ptb.tmp"));
+  Area area = areaTagged("KEEP");
+  area.records = {kHopA, kHopB};
+  area.changed = true;
+  EXPECT_FALSE(area.saveBase(dir.dataDir()));
+  EXPECT_TRUE(area.changed);
+  EXPECT_EQ(dir.read("KEEP.ptb"), image({kHopA}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("KEEP.ptb.tmp")));
+}
+
+TEST(SaveBase, BaseThatCannotBeReplacedStaysAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("DIR.ptb"));
+  dir.write("DIR.ptb/inside", "x");
+  Area area = areaTagged("DIR");
+  area.records = {kHopA};
+  area.changed = true;
+  EXPECT_FALSE(area.saveBase(dir.dataDir()));
+  EXPECT_TRUE(area.changed);
+  EXPECT_EQ(dir.read("DIR.ptb/inside"), "x");
+  EXPECT_FALSE(dir.exists("DIR.ptb.tmp"));
+}
+
+TEST(SaveBase, MissingDataDirectoryIsSkipped) {
+  TempDir dir;
+  Area area = areaTagged("LOST");
+  area.records = {kHopA};
+  area.changed = true;
+  EXPECT_FALSE(area.saveBase(dir.dataDir() + "missing\\"));
+  EXPECT_TRUE(area.changed);
+  EXPECT_FALSE(dir.exists("missing"));
+  // Once the directory is there the same area saves.
+  std::filesystem::create_directory(dir.file("missing"));
+  EXPECT_TRUE(area.saveBase(dir.dataDir() + "missing\\"));
+  EXPECT_FALSE(area.changed);
+  EXPECT_EQ(dir.read("missing/LOST.ptb"), image({kHopA}));
+}
+
+}  // namespace
+}  // namespace linktrail
