@@ -5,7 +5,8 @@
 #
 # Usage: tests/real/make-network.sh DIR
 #   DIR/nodes/<name>/   one directory per tosser node (crashmail.prefs, inbound, outbound)
-#   DIR/inbound/        the final node's inbound packets, never tossed
+#   DIR/inbound/        the final node's inbound packets, never tossed (examples/inbound
+#                       holds a copy; the test real.example keeps the two equal)
 #
 # Every crashmail and crashwrite run sees a frozen clock (faketime) that moves
 # on by seven seconds per run: crashmail names packets after the clock, and a
