@@ -130,9 +130,11 @@ inline std::string maskKillDates(const std::string& text) {
   std::string result;
   std::size_t pos = 0;
   for (std::size_t found; (found = text.find(kMark, pos)) != std::string::npos;) {
-    const std::size_t end = text.find('\n', found);
+    std::size_t end = text.find('\n', found);
+    if (end == std::string::npos) end = text.size();
+    if (end > found && text[end - 1] == '\r') --end;  // the line end stays
     result += text.substr(pos, found - pos) + kMark + "<now>";
-    pos = end == std::string::npos ? text.size() : end;
+    pos = end;
   }
   return result + text.substr(pos);
 }
