@@ -18,6 +18,7 @@ namespace {
 
 using testing::Captured;
 using testing::TempDir;
+using testing::textLines;
 
 TEST(RunState, InitialValues) {
   const RunState run;
@@ -99,7 +100,7 @@ TEST(Driver, LibraryFailuresEndTheRunWithStatusThree) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(errors.text(), "Linktrail: internal failure: oxExcStr: Not enough memory\n");
   EXPECT_FALSE(run.logFile);  // closed before the lock is let go
-  EXPECT_EQ(dir.read("run.log"), "! Internal failure: oxExcStr: Not enough memory\n");
+  EXPECT_EQ(dir.read("run.log"), textLines("! Internal failure: oxExcStr: Not enough memory\n"));
 }
 
 TEST(Driver, ExhaustedMemoryEndsTheRunWithStatusThree) {
@@ -125,11 +126,11 @@ std::string statistics(int32_t newAreas, int32_t killAreas) {
 }
 
 TEST(Driver, StatisticsLines) {
-  EXPECT_EQ(statistics(0, 0), "    Packets:    12  Messages: 34567\n");
+  EXPECT_EQ(statistics(0, 0), textLines("    Packets:    12  Messages: 34567\n"));
   EXPECT_EQ(statistics(2, 0),
-            "    Packets:    12  Messages: 34567\n    New areas:   2  Kill areas:   0\n");
+            textLines("    Packets:    12  Messages: 34567\n    New areas:   2  Kill areas:   0\n"));
   EXPECT_EQ(statistics(0, 1000),
-            "    Packets:    12  Messages: 34567\n    New areas:   0  Kill areas: 1000\n");
+            textLines("    Packets:    12  Messages: 34567\n    New areas:   0  Kill areas: 1000\n"));
   RunState noLog;
   writeStatistics(noLog);  // nothing to write to, nothing happens
 }

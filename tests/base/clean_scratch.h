@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/run_state.h"
+#include "support/temp_files.h"
 #include "base/base_file.h"
 
 namespace linktrail::testing {
@@ -111,17 +112,6 @@ class CleanScratch {
   FILE* console_ = nullptr;
   FILE* errors_ = nullptr;
 };
-
-// A text with every "\n" written as this system's text files end their lines.
-inline std::string textLines(const std::string& text) {
-#if defined(_WIN32)
-  std::string result;
-  for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return result;
-#else
-  return text;
-#endif
-}
 
 // The text with the date of every "; Autokilled at " comment shown as <now>,
 // whatever the national format of the system.

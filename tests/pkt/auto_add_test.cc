@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "pkt/scan_fixture.h"
+#include "support/temp_files.h"
 
 namespace linktrail {
 namespace {
 
 using test::ScanFixture;
+using testing::textLines;
 
 // The configuration file with its dated comments masked.
 std::string masked(const std::string& cfg) {
-  static const std::regex kComment("; Autoadded at  [^\n]+\n");
-  return std::regex_replace(cfg, kComment, "; Autoadded at  <now>\n");
+  static const std::regex kComment("; Autoadded at  [^\r\n]+");
+  return std::regex_replace(cfg, kComment, "; Autoadded at  <now>");
 }
 
 TEST(AutoAddArea, AppendsCommentAndAreaLineAndLogs) {
@@ -33,7 +35,8 @@ TEST(AutoAddArea, AppendsCommentAndAreaLineAndLogs) {
   EXPECT_EQ(area->ownNode, 1);
   EXPECT_FALSE(area->loaded);
   EXPECT_EQ(masked(f.dir.read("t.cfg")),
-            "Log run.log\n; Autoadded at  <now>\nAREA  FIDO.NEW                        30\n");
+            "Log run.log\n" +
+                textLines("; Autoadded at  <now>\nAREA  FIDO.NEW                        30\n"));
   EXPECT_EQ(f.run.newAreaCount, 1);
   EXPECT_EQ(f.log(), "Create new area                       FIDO.NEW\n");
   EXPECT_EQ(f.console(), "");
@@ -47,7 +50,7 @@ TEST(AutoAddArea, AppendedLines) {
     bool noComment;
     int32_t days;
     std::vector<std::string> tags;
-    std::string after;
+    std::string appended;  // after the text before, in this system's line ends
     int32_t counted;
   };
   const std::string longKey = "VERY.LONG.AREA.TAG.WELL.OVER.THIRTY";
@@ -60,7 +63,7 @@ TEST(AutoAddArea, AppendedLines) {
        true,
        30,
        {"FIDO.NEW"},
-       "Address 5020/1\nAREA  FIDO.NEW                        30\n",
+       "\nAREA  FIDO.NEW                        30\n",
        1},
       {"the same area twice is appended once",
        "",
@@ -95,7 +98,7 @@ TEST(AutoAddArea, AppendedLines) {
       ASSERT_NE(area, nullptr) << c.what;
       EXPECT_EQ(area->keepDays, c.days) << c.what;
     }
-    EXPECT_EQ(masked(f.dir.read("t.cfg")), c.after) << c.what;
+    EXPECT_EQ(masked(f.dir.read("t.cfg")), c.before + textLines(c.appended)) << c.what;
     EXPECT_EQ(f.run.newAreaCount, c.counted) << c.what;
     EXPECT_EQ(f.errors(), "") << c.what;
   }
