@@ -87,7 +87,7 @@ void applyStatement(RunState& run, const std::string& line) {
       case Keyword::Area: {
         std::string key;
         Area area = parseAreaStatement(run, line.c_str(), &key);
-        run.areaTable.insert(key, area);
+        run.AreaTable.insert(key, area);
         break;
       }
       case Keyword::KillPkt:

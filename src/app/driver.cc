@@ -48,7 +48,7 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
   // The save pass writes what the scan changed, so the two always run as a pair.
   if (!run.noScan) {
     scanPackets(run);
-    run.areaTable.saveChanged(run.DataDir, run.console);
+    run.AreaTable.saveChanged(run.DataDir, run.console);
   }
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);

@@ -34,7 +34,7 @@ struct RunState {
 
   // Day number of the local date at start; the whole run uses it.
   uint32_t runDay = 0;
-  AreaTable areaTable;
+  linktrail::AreaTable AreaTable;  // qualified: the member hides the type in here
   autoPtr<FILE> logFile;
 
   int32_t packetCount = 0;

@@ -206,7 +206,7 @@ void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceO
 void cleanBases(RunState& run) {
   say(run, "Clean ptb files: ");
   std::vector<std::string> deadAreas;
-  for (auto& [key, area] : run.areaTable) {
+  for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
     area.purgeOld(run.DataDir, run.runDay);
     if (!area.records.empty()) continue;

@@ -125,8 +125,8 @@ Area* autoAddArea(RunState& run, const std::string& tag, const std::string& pack
   }
   // A tag with blanks around it gives the key of an area that may be in the
   // table already; its AREA line is written once.
-  if (Area* known = run.areaTable.find(key)) return known;
-  Area& entry = run.areaTable.insert(key, area);
+  if (Area* known = run.AreaTable.find(key)) return known;
+  Area& entry = run.AreaTable.insert(key, area);
   appendAreaLine(run, key);
   logLine(run, "Create new area %30s\n", key.c_str());
   return &entry;

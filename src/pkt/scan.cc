@@ -122,7 +122,7 @@ void walkMessages(RunState& run, const char* data, std::size_t size, const std::
           std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
       if (tagEnd == nullptr) tagEnd = textEnd;
       const std::string tag = tagOf(text + 5, tagEnd);
-      Area* area = run.areaTable.find(tag);
+      Area* area = run.AreaTable.find(tag);
       if (area == nullptr) area = autoAddArea(run, tag, packet);
       if (area != nullptr) {
         if (!area->loaded) area->loadBase(run.DataDir);

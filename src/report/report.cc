@@ -19,7 +19,7 @@ constexpr std::size_t kLevelMarks = 256;
 void buildReports(RunState& run) {
   if (!run.buildMask) return;
   say(run, "Build pth files: ");
-  for (auto& [key, area] : run.areaTable) {
+  for (auto& [key, area] : run.AreaTable) {
     if (wildMatch(run.buildMask->c_str(), key.c_str(), 0) != 1) continue;
     say(run, ".");
     writeReport(run, key, area);

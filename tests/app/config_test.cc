@@ -41,7 +41,7 @@ Read readText(const std::string& text, const std::function<void(RunState&)>& bef
 }
 
 const Area* area(Read& r, const std::string& key) {
-  return r.run.areaTable.find(key);
+  return r.run.AreaTable.find(key);
 }
 
 TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
@@ -54,7 +54,7 @@ TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
   EXPECT_EQ(r.run.Shift, 3);
   EXPECT_EQ(r.run.Default, 30);
   EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
-  EXPECT_EQ(r.run.areaTable.size(), 0u);
+  EXPECT_EQ(r.run.AreaTable.size(), 0u);
   EXPECT_EQ(r.errors, "");
 }
 
@@ -163,7 +163,7 @@ TEST(ReadConfig, AnInvalidAddressDoesNotEndTheReading) {
 
 TEST(ReadConfig, FirstAreaStatementForAKeyWins) {
   Read r = readText("Area tag 14\nAREA TAG 30 1/2\narea Tag 40\n");
-  ASSERT_EQ(r.run.areaTable.size(), 1u);
+  ASSERT_EQ(r.run.AreaTable.size(), 1u);
   const Area* a = area(r, "TAG");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->keepDays, 14);
@@ -209,7 +209,7 @@ TEST(ReadConfig, BlankBeforeACommentMarkMatchesNoKeyword) {
   // an Area statement after the blank is not read either.
   Read r = readText(" ;x\n Area TAG 14 bad\n");
   EXPECT_EQ(r.failure, "");
-  EXPECT_EQ(r.run.areaTable.size(), 0u);
+  EXPECT_EQ(r.run.AreaTable.size(), 0u);
 }
 
 TEST(ReadConfig, LongLinesAreReadInPiecesOf1023Characters) {

@@ -34,7 +34,7 @@ TEST(RunState, InitialValues) {
   EXPECT_EQ(run.Shift, 3);
   EXPECT_EQ(run.Default, 30);
   EXPECT_EQ(run.Address, (NodeAddress{0, 0}));
-  EXPECT_EQ(run.areaTable.size(), 0u);
+  EXPECT_EQ(run.AreaTable.size(), 0u);
   EXPECT_FALSE(run.logFile);
   EXPECT_EQ(run.packetCount, 0);
   EXPECT_EQ(run.messageCount, 0);
@@ -127,10 +127,12 @@ std::string statistics(int32_t newAreas, int32_t killAreas) {
 
 TEST(Driver, StatisticsLines) {
   EXPECT_EQ(statistics(0, 0), textLines("    Packets:    12  Messages: 34567\n"));
-  EXPECT_EQ(statistics(2, 0),
-            textLines("    Packets:    12  Messages: 34567\n    New areas:   2  Kill areas:   0\n"));
-  EXPECT_EQ(statistics(0, 1000),
-            textLines("    Packets:    12  Messages: 34567\n    New areas:   0  Kill areas: 1000\n"));
+  EXPECT_EQ(
+      statistics(2, 0),
+      textLines("    Packets:    12  Messages: 34567\n    New areas:   2  Kill areas:   0\n"));
+  EXPECT_EQ(
+      statistics(0, 1000),
+      textLines("    Packets:    12  Messages: 34567\n    New areas:   0  Kill areas: 1000\n"));
   RunState noLog;
   writeStatistics(noLog);  // nothing to write to, nothing happens
 }

@@ -111,10 +111,10 @@ Area configured(const char* tag, int32_t keepDays) {
 
 TEST(CleanBases, DeadAreasLoseTheirFilesAndTheirConfigurationLines) {
   CleanScratch s;
-  s.run.areaTable.insert("LIVE", configured("LIVE", 30));
-  s.run.areaTable.insert("AGED", configured("AGED", 30));
-  s.run.areaTable.insert("NEVER", configured("NEVER", 30));
-  s.run.areaTable.insert("FIDO/ECHO", configured("FIDO.ECHO", 5));
+  s.run.AreaTable.insert("LIVE", configured("LIVE", 30));
+  s.run.AreaTable.insert("AGED", configured("AGED", 30));
+  s.run.AreaTable.insert("NEVER", configured("NEVER", 30));
+  s.run.AreaTable.insert("FIDO/ECHO", configured("FIDO.ECHO", 5));
   s.writeBase("LIVE", {kToday - 30});
   s.write("LIVE.pth", "report\n");
   s.writeBase("AGED", {kToday - 31});
@@ -142,13 +142,13 @@ TEST(CleanBases, DeadAreasLoseTheirFilesAndTheirConfigurationLines) {
   EXPECT_EQ(s.read("t.bak"), config);
   EXPECT_EQ(s.run.killAreaCount, 3);
   // Dead areas stay in the table, with an empty base.
-  EXPECT_EQ(s.run.areaTable.size(), 4u);
-  EXPECT_TRUE(s.run.areaTable.find("AGED")->records.empty());
+  EXPECT_EQ(s.run.AreaTable.size(), 4u);
+  EXPECT_TRUE(s.run.AreaTable.find("AGED")->records.empty());
 }
 
 TEST(CleanBases, WithoutDeadAreasTheConfigurationIsLeftAlone) {
   CleanScratch s;
-  s.run.areaTable.insert("LIVE", configured("LIVE", 30));
+  s.run.AreaTable.insert("LIVE", configured("LIVE", 30));
   s.writeBase("LIVE", {kToday});
   s.write("ORPHAN.ptb", "");
   s.write("t.cfg", "AREA LIVE 30\n");

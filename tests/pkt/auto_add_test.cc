@@ -28,7 +28,7 @@ TEST(AutoAddArea, AppendsCommentAndAreaLineAndLogs) {
   f.dir.write("t.cfg", "Log run.log\n");
   Area* area = autoAddArea(f.run, "FIDO.NEW", "a.pkt");
   ASSERT_NE(area, nullptr);
-  EXPECT_EQ(area, f.run.areaTable.find("FIDO.NEW"));
+  EXPECT_EQ(area, f.run.AreaTable.find("FIDO.NEW"));
   EXPECT_EQ(area->tag, "FIDO.NEW");
   EXPECT_EQ(area->keepDays, 30);
   EXPECT_EQ(area->ownNet, 5020);
@@ -109,7 +109,7 @@ TEST(AutoAddArea, AConfiguredKeyBehindBlanksIsNotAddedAgain) {
   f.dir.write("t.cfg", "Area ONE 10\n");
   Area configured(10);
   configured.tag = "ONE";
-  f.run.areaTable.insert("ONE", configured);
+  f.run.AreaTable.insert("ONE", configured);
   Area* area = autoAddArea(f.run, " ONE ", "a.pkt");
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->keepDays, 10);
@@ -160,7 +160,7 @@ TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {
     const std::string report = "Incorrect area tag \"" + shown + "\" in packet file: in\\a.pkt\n";
     EXPECT_EQ(f.errors(), report);
     EXPECT_EQ(f.log(), report);
-    EXPECT_EQ(f.run.areaTable.size(), 0u) << shown;
+    EXPECT_EQ(f.run.AreaTable.size(), 0u) << shown;
     EXPECT_EQ(f.dir.read("t.cfg"), "") << shown;
     EXPECT_EQ(f.run.newAreaCount, 0) << shown;
   }

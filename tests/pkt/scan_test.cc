@@ -64,7 +64,7 @@ TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
     for (const PacketCase& c : packetCases()) {
       ScanFixture f;
       f.run.KillPkt = kill;
-      f.run.areaTable.insert("AREA.ONE", Area());
+      f.run.AreaTable.insert("AREA.ONE", Area());
       f.dir.write("a.pkt", c.bytes);
       const std::string name = f.dir.name("a.pkt");
       scanPacket(f.run, name);
@@ -85,7 +85,7 @@ TEST(ScanPacket, AnAcceptedPacketRecordsItsRoutes) {
   ScanFixture f;
   f.dir.write("a.pkt", packet({echoMessage("area.one", {"5020/3 2"})}));
   scanPacket(f.run, f.dir.name("a.pkt"));
-  Area* area = f.run.areaTable.find("AREA.ONE");
+  Area* area = f.run.AreaTable.find("AREA.ONE");
   ASSERT_NE(area, nullptr);
   EXPECT_TRUE(area->loaded);
   ASSERT_EQ(area->records.size(), 2u);
@@ -167,7 +167,7 @@ TEST(WalkMessages, CountsAndRoutesEveryMessage) {
     walk(f, test::packetBody(c.messages));
     EXPECT_EQ(f.run.messageCount, c.counted) << c.what;
     std::vector<std::string> routed;
-    for (auto& [key, area] : f.run.areaTable)
+    for (auto& [key, area] : f.run.AreaTable)
       if (!area.records.empty()) routed.push_back(key);
     EXPECT_EQ(routed, c.areas) << c.what;
   }
@@ -185,8 +185,8 @@ TEST(WalkMessages, AreaKeys) {
     PackedMessage m;
     m.text = text;
     walk(f, test::packetBody({m}));
-    ASSERT_EQ(f.run.areaTable.size(), 1u) << text;
-    EXPECT_NE(f.run.areaTable.find(key), nullptr) << text;
+    ASSERT_EQ(f.run.AreaTable.size(), 1u) << text;
+    EXPECT_NE(f.run.AreaTable.find(key), nullptr) << text;
   }
 }
 
@@ -203,7 +203,7 @@ TEST(WalkMessages, CutBodiesEndTheWalk) {
     const std::size_t routed =
         std::size_t{cut >= first.size()} + std::size_t{cut >= first.size() + second.size()};
     std::size_t areas = 0;
-    for (auto& [key, area] : f.run.areaTable) areas += std::size_t{!area.records.empty()};
+    for (auto& [key, area] : f.run.AreaTable) areas += std::size_t{!area.records.empty()};
     EXPECT_EQ(areas, routed) << cut;
     EXPECT_EQ(f.run.messageCount, cut > first.size() ? 2 : 1) << cut;
   }
@@ -218,9 +218,9 @@ TEST(WalkMessages, BaseIsLoadedOnceBeforeTheFirstMessage) {
   f.dir.write("KNOWN.ptb", base);
   Area known;
   known.tag = "KNOWN";
-  f.run.areaTable.insert("KNOWN", known);
+  f.run.AreaTable.insert("KNOWN", known);
   walk(f, test::packetBody({echoMessage("KNOWN", {"5020/2"}), echoMessage("KNOWN", {"5020/3"})}));
-  const Area* area = f.run.areaTable.find("KNOWN");
+  const Area* area = f.run.AreaTable.find("KNOWN");
   ASSERT_EQ(area->records.size(), 3u);
   EXPECT_EQ(area->records[0].lastSeen, 2460000u);
   EXPECT_EQ(area->records[1].fromNode, 2);
@@ -231,9 +231,9 @@ TEST(WalkMessages, AnUnsafeTagSkipsOnlyItsMessage) {
   ScanFixture f;
   walk(f, test::packetBody({echoMessage("NUL", {"5020/2"}), echoMessage("GOOD", {"5020/3"})}));
   EXPECT_EQ(f.errors(), "Incorrect area tag \"NUL\" in packet file: test.pkt\n");
-  EXPECT_EQ(f.run.areaTable.find("NUL"), nullptr);
-  ASSERT_NE(f.run.areaTable.find("GOOD"), nullptr);
-  EXPECT_EQ(f.run.areaTable.find("GOOD")->records.size(), 1u);
+  EXPECT_EQ(f.run.AreaTable.find("NUL"), nullptr);
+  ASSERT_NE(f.run.AreaTable.find("GOOD"), nullptr);
+  EXPECT_EQ(f.run.AreaTable.find("GOOD")->records.size(), 1u);
   EXPECT_EQ(f.run.messageCount, 2);
 }
 

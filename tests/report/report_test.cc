@@ -38,7 +38,7 @@ class ReportTest : public testing::Test {
     area.tag = tag;
     area.records = std::move(records);
     area.loaded = true;
-    return run_.areaTable.insert(key, area);
+    return run_.AreaTable.insert(key, area);
   }
 
   std::string read(const std::string& name) const {
@@ -77,7 +77,7 @@ std::string report(const std::string& picture) {
 
 TEST_F(ReportTest, ExampleTreeByteForByte) {
   addArea("FIDO/TEST", "FIDO.TEST", {hop(2, 463, 3, 7), hop(2, 100, 1, 5), hop(2, 463, 2, 100)});
-  writeReport(run_, "FIDO/TEST", *run_.areaTable.find("FIDO/TEST"));
+  writeReport(run_, "FIDO/TEST", *run_.AreaTable.find("FIDO/TEST"));
   const std::string expected =
       "/*{\r\n"
       "  Path for FIDO/TEST:\r\n"
