@@ -8,7 +8,9 @@
 #
 # Every linktrail run starts from the same state: an empty data directory and
 # a fresh copy of the corpus' bench.cfg (the scan appends the areas it meets
-# as new). Preparing that is not timed.
+# as new). Preparing that is not timed. With faketime installed, one more row
+# shows the daily case: the bases and configuration a run left yesterday, so
+# that every area with mail is saved over its old base.
 #
 # Usage: bench/run-scan-bench.sh [--packets N] [--size BYTES[K|M|G]] [--seed N]
 #            [--rounds N] [--corpus DIR] [--no-double] [--no-build]
@@ -96,6 +98,11 @@ prepare() {
   cp "$1/bench.cfg" "$work/run/bench.cfg"
 }
 scan_save() { (cd "$work/run" && "$linktrail" -c bench.cfg); }
+# The state a run on the same corpus left yesterday (made once, by faketime).
+prepare_yesterday() {
+  rm -rf "$work/run"
+  cp -r "$work/yesterday" "$work/run"
+}
 # What a sysop would type in the inbound directory.
 cat_all() { (cd "$1/inbound" && cat -- *.pkt); }
 grep_paths() { (cd "$1/inbound" && grep -a -o $'\x01PATH:[^\r]*' -- *.pkt | wc -l); }
@@ -127,6 +134,13 @@ cat_all "$one" >/dev/null
 
 names=(floor cat grep linktrail)
 [ -n "$two" ] && names+=(linktrail-2x)
+if command -v faketime >/dev/null; then
+  prepare "$one"
+  (cd "$work/run" && faketime -f -1d "$linktrail" -c bench.cfg >/dev/null)
+  rm -f "$work/run/bench.log"
+  mv "$work/run" "$work/yesterday"
+  names+=(linktrail-daily)
+fi
 declare -A times
 for ((r = 1; r <= rounds; r++)); do
   times[floor]+=" $(elapsed "$floor" "$one/inbound")"
@@ -138,6 +152,10 @@ for ((r = 1; r <= rounds; r++)); do
     prepare "$two"
     times[linktrail-2x]+=" $(elapsed scan_save)"
   fi
+  if [ -d "$work/yesterday" ]; then
+    prepare_yesterday
+    times[linktrail-daily]+=" $(elapsed scan_save)"
+  fi
 done
 
 # "median min max" of a list of microsecond counts, in seconds
@@ -147,7 +165,7 @@ stats() { echo "$1" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END {
 declare -A med
 echo
 echo "$rounds rounds, page cache warm, LC_ALL=C; seconds:"
-printf '  %-28s %8s %8s %8s\n' "" median min max
+printf '  %-30s %8s %8s %8s\n' "" median min max
 for name in "${names[@]}"; do
   read -r m lo hi <<<"$(stats "${times[$name]}")"
   med[$name]=$m
@@ -157,8 +175,9 @@ for name in "${names[@]}"; do
     grep) label="grep -a -o ^APATH | wc -l" ;;
     linktrail) label="linktrail scan+save" ;;
     linktrail-2x) label="linktrail, corpus doubled" ;;
+    linktrail-daily) label="linktrail, bases of yesterday" ;;
   esac
-  printf '  %-28s %8.3f %8.3f %8.3f\n' "$label" "$m" "$lo" "$hi"
+  printf '  %-30s %8.3f %8.3f %8.3f\n' "$label" "$m" "$lo" "$hi"
 done
 
 ratio() { awk -v a="$1" -v b="$2" -v t="$3" -v what="$4" \
@@ -168,6 +187,8 @@ ratio "${med[linktrail]}" "${med[floor]}" 1.5 "linktrail / floor"
 ratio "${med[linktrail]}" "${med[cat]}" 0.5 "linktrail / cat"
 ratio "${med[linktrail]}" "${med[grep]}" 0.3 "linktrail / grep"
 [ -n "$two" ] && ratio "${med[linktrail-2x]}" "${med[linktrail]}" 2.1 "doubled / single corpus"
+[ -d "$work/yesterday" ] && awk -v a="${med[linktrail-daily]}" -v b="${med[floor]}" \
+  'BEGIN { printf "  %-26s %6.2f   (no target: saves over old bases)\n", "daily run / floor", a / b }'
 
 prepare "$one"
 (cd "$work/run" && /usr/bin/time -f '%M' -o "$work/rss" "$linktrail" -c bench.cfg >/dev/null)
