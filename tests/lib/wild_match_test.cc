@@ -8,35 +8,63 @@
 namespace linktrail {
 namespace {
 
-struct WildCase {
-  const char* pattern;
-  const char* text;
-  int expected;
-};
-
-class WildMatchCaseIgnored : public ::testing::TestWithParam<WildCase> {};
-
-TEST_P(WildMatchCaseIgnored, MatchesWholeText) {
-  const WildCase& c = GetParam();
-  EXPECT_EQ(wildMatch(c.pattern, c.text, 0), c.expected) << c.pattern << " vs " << c.text;
+TEST(WildMatch, CaseIgnoredMatchesTheWholeText) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    int expected;
+  } rows[] = {
+      {"a*z", "AZ", 1},
+      {"a*z", "abcz", 1},
+      {"a*z", "A-Z", 1},
+      {"a*z", "AZB", 0},
+      {"?b", "Ab", 1},
+      {"?b", "b", 0},
+      {"?b", "Abc", 0},
+      {"[a-c]x", "Bx", 1},
+      {"[a-c]x", "dx", 0},
+      {"[!a-c]x", "dx", 1},
+      {"[!a-c]x", "Cx", 0},
+      {"[!a-c]x", "x", 0},
+      {"[]]x", "]x", 1},
+      {"[]]x", "ax", 0},
+      {"[ab", "[ab", 1},
+      {"[ab", "a", 0},
+      {"", "", 1},
+      {"", "a", 0},
+      {"*", "", 1},
+      {"*", "anything", 1},
+      {"a\\*b", "a*b", 1},
+      {"a\\*b", "axb", 0},
+      {"fido/*", "FIDO/TEST", 1},
+      {"fido/*", "FIDONET.A", 0},
+      {"r50.[!s]*", "R50.TECH", 1},
+      {"r50.[!s]*", "R50.SYSOP", 0},
+      {"r50.[!s]*", "R50", 0},
+      {"??", "SU", 1},
+      {"??", "A", 0},
+      {"??", "ABC", 0},
+      {"*.pkt", "FOO.PKT", 1},
+      {"[a-]", "-", 1},
+      {"[\\]]", "]", 1},
+      // The folding table: ASCII and the lower-case CP866 Cyrillic letters.
+      {"\xa0", "\x80", 1},
+      {"\xaf", "\x8f", 1},
+      {"\xb0", "\x90", 0},
+      {"\xe0", "\x90", 1},
+      {"\xef", "\x9f", 1},
+      {"\xf1", "\xf0", 0},
+      {"\xf3", "\xf2", 1},
+      {"\xf5", "\xf4", 1},
+      {"\xf7", "\xf6", 1},
+      {"\xf9", "\xf8", 1},
+      {"\xf4", "\xf3", 0},
+      {"[\xe0-\xe2]", "\x91", 1},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(wildMatch(row.pattern, row.text, 0), row.expected)
+        << row.pattern << " vs " << row.text;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, WildMatchCaseIgnored,
-    ::testing::Values(
-        WildCase{"a*z", "AZ", 1}, WildCase{"a*z", "abcz", 1}, WildCase{"a*z", "A-Z", 1},
-        WildCase{"a*z", "AZB", 0}, WildCase{"?b", "Ab", 1}, WildCase{"?b", "b", 0},
-        WildCase{"?b", "Abc", 0}, WildCase{"[a-c]x", "Bx", 1}, WildCase{"[a-c]x", "dx", 0},
-        WildCase{"[!a-c]x", "dx", 1}, WildCase{"[!a-c]x", "Cx", 0}, WildCase{"[!a-c]x", "x", 0},
-        WildCase{"[]]x", "]x", 1}, WildCase{"[]]x", "ax", 0}, WildCase{"[ab", "[ab", 1},
-        WildCase{"[ab", "a", 0}, WildCase{"", "", 1}, WildCase{"", "a", 0}, WildCase{"*", "", 1},
-        WildCase{"*", "anything", 1}, WildCase{"a\\*b", "a*b", 1}, WildCase{"a\\*b", "axb", 0},
-        WildCase{"fido/*", "FIDO/TEST", 1}, WildCase{"fido/*", "FIDONET.A", 0},
-        WildCase{"r50.[!s]*", "R50.TECH", 1}, WildCase{"r50.[!s]*", "R50.SYSOP", 0},
-        WildCase{"r50.[!s]*", "R50", 0}, WildCase{"??", "SU", 1}, WildCase{"??", "A", 0},
-        WildCase{"??", "ABC", 0}, WildCase{"*.pkt", "FOO.PKT", 1}, WildCase{"[a-]", "-", 1},
-        WildCase{"[\\]]", "]", 1}, WildCase{"\xa0", "\x80", 1}, WildCase{"\xe0", "\x90", 1},
-        WildCase{"\xf1", "\xf0", 0}, WildCase{"\xf3", "\xf2", 1}));
 
 TEST(WildMatch, CaseFlagMakesLettersExact) {
   EXPECT_EQ(wildMatch("a*z", "AZ", 1), 0);
