@@ -12,7 +12,7 @@
 namespace linktrail {
 namespace {
 
-using testing::Captured;
+using test::Captured;
 
 const char kUsage[] =
     "Valid options are:\n"

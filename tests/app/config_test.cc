@@ -14,8 +14,8 @@
 namespace linktrail {
 namespace {
 
-using testing::Captured;
-using testing::streamOf;
+using test::Captured;
+using test::streamOf;
 
 struct Read {
   RunState run;

@@ -16,9 +16,9 @@
 namespace linktrail {
 namespace {
 
-using testing::Captured;
-using testing::TempDir;
-using testing::textLines;
+using test::Captured;
+using test::TempDir;
+using test::textLines;
 
 TEST(RunState, InitialValues) {
   const RunState run;
@@ -95,7 +95,7 @@ TEST(Driver, LibraryFailuresEndTheRunWithStatusThree) {
   RunState run;
   Captured errors;
   run.errors = errors.get();
-  run.logFile = autoPtr<FILE>(dir.file("run.log").string().c_str(), "a");
+  run.logFile = autoPtr<FILE>(dir.path("run.log").string().c_str(), "a");
   const int status = guardInternalFailures(run, []() -> int { throw oxExcStr(noMemory); });
   EXPECT_EQ(status, 3);
   EXPECT_EQ(errors.text(), "Linktrail: internal failure: oxExcStr: Not enough memory\n");
@@ -119,7 +119,7 @@ std::string statistics(int32_t newAreas, int32_t killAreas) {
   run.messageCount = 34567;
   run.newAreaCount = newAreas;
   run.killAreaCount = killAreas;
-  run.logFile = autoPtr<FILE>(dir.file("run.log").string().c_str(), "a");
+  run.logFile = autoPtr<FILE>(dir.path("run.log").string().c_str(), "a");
   writeStatistics(run);
   run.logFile.close();
   return dir.read("run.log");

@@ -15,8 +15,8 @@
 namespace linktrail {
 namespace {
 
-using testing::Captured;
-using testing::TempDir;
+using test::Captured;
+using test::TempDir;
 
 Area areaTagged(const std::string& tag, int32_t keepDays = 30) {
   Area area(keepDays);
@@ -68,7 +68,7 @@ TEST(SaveChanged, OneDotPerChangedAreaAndOnlyThoseWritten) {
   }
   dir.write("AREA3.ptb", "old");
   Captured console;
-  table.saveChanged(dir.dataDir(), console.get());
+  table.saveChanged(dir.dir(), console.get());
   EXPECT_EQ(console.text(), "Save  ptb files: ...\n");
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -86,7 +86,7 @@ TEST(SaveChanged, NothingChangedPrintsTheFrameAlone) {
   AreaTable table;
   table.insert("A", areaTagged("A"));
   Captured console;
-  table.saveChanged(dir.dataDir(), console.get());
+  table.saveChanged(dir.dir(), console.get());
   EXPECT_EQ(console.text(), "Save  ptb files: \n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_FALSE(table.find("A")->loaded);  // not loaded either
@@ -98,7 +98,7 @@ TEST(SaveChanged, KeyWithSlashIsSavedUnderItsTag) {
   Area& area = table.insert("FIDO/TEST", areaTagged("FIDO.TEST"));
   area.changed = true;
   Captured console;
-  table.saveChanged(dir.dataDir(), console.get());
+  table.saveChanged(dir.dir(), console.get());
   EXPECT_TRUE(dir.exists("FIDO.TEST.ptb"));
 }
 
@@ -108,7 +108,7 @@ TEST(SaveChanged, AFailedSaveStillGetsItsDotAndStaysChanged) {
   Area& area = table.insert("A", areaTagged("A"));
   area.changed = true;
   Captured console;
-  table.saveChanged(dir.dataDir() + "missing\\", console.get());
+  table.saveChanged(dir.dir() + "missing\\", console.get());
   EXPECT_EQ(console.text(), "Save  ptb files: .\n");
   EXPECT_TRUE(area.changed);
 }

@@ -14,7 +14,7 @@
 namespace linktrail {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 std::string image(const std::vector<link>& records) {
   const std::vector<unsigned char> bytes = encodeBase(records);
@@ -65,7 +65,7 @@ TEST(LoadBase, MissingFileIsAnEmptyLoadedBase) {
   TempDir dir;
   Area area = areaTagged("NONE");
   area.records = {kHopA};
-  area.loadBase(dir.dataDir());
+  area.loadBase(dir.dir());
   EXPECT_TRUE(area.loaded);
   EXPECT_TRUE(area.records.empty());
   EXPECT_FALSE(dir.exists("NONE.ptb"));
@@ -83,7 +83,7 @@ TEST(LoadBase, SizesRoundDownToWholeRecords) {
     bytes.resize(row.size);
     dir.write("AREA.ptb", bytes);
     Area area = areaTagged("AREA");
-    area.loadBase(dir.dataDir());
+    area.loadBase(dir.dir());
     EXPECT_TRUE(area.loaded) << row.size;
     ASSERT_EQ(area.records.size(), row.records) << row.size;
     if (row.records >= 1) {
@@ -97,9 +97,9 @@ TEST(LoadBase, SizesRoundDownToWholeRecords) {
 
 TEST(LoadBase, ADirectoryInPlaceOfTheFileIsAnEmptyBase) {
   TempDir dir;
-  std::filesystem::create_directory(dir.file("ODD.ptb"));
+  std::filesystem::create_directory(dir.path("ODD.ptb"));
   Area area = areaTagged("ODD");
-  area.loadBase(dir.dataDir());
+  area.loadBase(dir.dir());
   EXPECT_TRUE(area.loaded);
   EXPECT_TRUE(area.records.empty());
 }
@@ -111,7 +111,7 @@ TEST(LoadBase, BaseLargerThanOneReadPieceLoadsWhole) {
     records[i] = link{1, static_cast<int32_t>(i), 2, 3, static_cast<uint32_t>(i * 7)};
   dir.write("BIG.ptb", image(records) + "abc");
   Area area = areaTagged("BIG");
-  area.loadBase(dir.dataDir());
+  area.loadBase(dir.dir());
   ASSERT_EQ(area.records.size(), records.size());
   EXPECT_EQ(area.records.back().toNode, 59999);
   EXPECT_EQ(area.records.back().lastSeen, 59999u * 7);
@@ -123,7 +123,7 @@ TEST(SaveBase, WritesTheRecordsByteForByte) {
   Area area = areaTagged("FIDO.TEST");
   area.records = {kHopA, kHopB};
   area.changed = true;
-  EXPECT_TRUE(area.saveBase(dir.dataDir()));
+  EXPECT_TRUE(area.saveBase(dir.dir()));
   EXPECT_FALSE(area.changed);
   const std::string expected =
       std::string("\x9c\x13\0\0\x01\0\0\0\x9c\x13\0\0\x34\0\0\0\x48\x8d\x25\0", 20) +
@@ -136,9 +136,9 @@ TEST(SaveBase, FortyFiveBytesLoadAsTwoRecordsAndSaveAsForty) {
   TempDir dir;
   dir.write("A.ptb", image({kHopA, kHopB}) + "12345");
   Area area = areaTagged("A");
-  area.loadBase(dir.dataDir());
+  area.loadBase(dir.dir());
   ASSERT_EQ(area.records.size(), 2u);
-  EXPECT_TRUE(area.saveBase(dir.dataDir()));
+  EXPECT_TRUE(area.saveBase(dir.dir()));
   EXPECT_EQ(dir.read("A.ptb"), image({kHopA, kHopB}));
 }
 
@@ -147,19 +147,19 @@ TEST(SaveBase, EmptyBaseIsAZeroLengthFile) {
   dir.write("E.ptb", image({kHopA}));
   Area area = areaTagged("E");
   area.changed = true;
-  EXPECT_TRUE(area.saveBase(dir.dataDir()));
+  EXPECT_TRUE(area.saveBase(dir.dir()));
   EXPECT_TRUE(dir.exists("E.ptb"));
-  EXPECT_EQ(std::filesystem::file_size(dir.file("E.ptb")), 0u);
+  EXPECT_EQ(std::filesystem::file_size(dir.path("E.ptb")), 0u);
 }
 
 TEST(SaveBase, ARefreshedHopChangesOnlyItsLastFourBytes) {
   TempDir dir;
   Area area = areaTagged("R");
   area.records = {kHopA, kHopB};
-  ASSERT_TRUE(area.saveBase(dir.dataDir()));
+  ASSERT_TRUE(area.saveBase(dir.dir()));
   const std::string before = dir.read("R.ptb");
   area.records[0].lastSeen += 1;
-  ASSERT_TRUE(area.saveBase(dir.dataDir()));
+  ASSERT_TRUE(area.saveBase(dir.dir()));
   const std::string after = dir.read("R.ptb");
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i)
@@ -171,24 +171,24 @@ TEST(SaveBase, ARefreshedHopChangesOnlyItsLastFourBytes) {
 TEST(SaveBase, BlockedTemporaryFileKeepsTheOldBase) {
   TempDir dir;
   dir.write("KEEP.ptb", image({kHopA}));
-  std::filesystem::create_directory(dir.file("KEEP.ptb.tmp"));
+  std::filesystem::create_directory(dir.path("KEEP.ptb.tmp"));
   Area area = areaTagged("KEEP");
   area.records = {kHopA, kHopB};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dataDir()));
+  EXPECT_FALSE(area.saveBase(dir.dir()));
   EXPECT_TRUE(area.changed);
   EXPECT_EQ(dir.read("KEEP.ptb"), image({kHopA}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("KEEP.ptb.tmp")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path("KEEP.ptb.tmp")));
 }
 
 TEST(SaveBase, BaseThatCannotBeReplacedStaysAndLeavesNoTemporaryFile) {
   TempDir dir;
-  std::filesystem::create_directory(dir.file("DIR.ptb"));
+  std::filesystem::create_directory(dir.path("DIR.ptb"));
   dir.write("DIR.ptb/inside", "x");
   Area area = areaTagged("DIR");
   area.records = {kHopA};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dataDir()));
+  EXPECT_FALSE(area.saveBase(dir.dir()));
   EXPECT_TRUE(area.changed);
   EXPECT_EQ(dir.read("DIR.ptb/inside"), "x");
   EXPECT_FALSE(dir.exists("DIR.ptb.tmp"));
@@ -199,12 +199,12 @@ TEST(SaveBase, MissingDataDirectoryIsSkipped) {
   Area area = areaTagged("LOST");
   area.records = {kHopA};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dataDir() + "missing\\"));
+  EXPECT_FALSE(area.saveBase(dir.dir() + "missing\\"));
   EXPECT_TRUE(area.changed);
   EXPECT_FALSE(dir.exists("missing"));
   // Once the directory is there the same area saves.
-  std::filesystem::create_directory(dir.file("missing"));
-  EXPECT_TRUE(area.saveBase(dir.dataDir() + "missing\\"));
+  std::filesystem::create_directory(dir.path("missing"));
+  EXPECT_TRUE(area.saveBase(dir.dir() + "missing\\"));
   EXPECT_FALSE(area.changed);
   EXPECT_EQ(dir.read("missing/LOST.ptb"), image({kHopA}));
 }

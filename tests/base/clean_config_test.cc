@@ -12,9 +12,9 @@
 namespace linktrail {
 namespace {
 
-using testing::CleanScratch;
-using testing::maskKillDates;
-using testing::textLines;
+using test::CleanScratch;
+using test::maskKillDates;
+using test::textLines;
 
 // Live, dead, duplicate, lower-case, commented, indented and prefix-key lines
 // around the dead areas FIDO.TEST and OTHER/DEAD.

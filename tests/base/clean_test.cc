@@ -10,8 +10,8 @@
 namespace linktrail {
 namespace {
 
-using testing::CleanScratch;
-using testing::textLines;
+using test::CleanScratch;
+using test::textLines;
 constexpr uint32_t kToday = CleanScratch::kToday;
 
 void makeReadOnly(const std::filesystem::path& path) {
@@ -133,7 +133,7 @@ TEST(CleanBases, DeadAreasLoseTheirFilesAndTheirConfigurationLines) {
   EXPECT_EQ(s.errors(), "");
   EXPECT_EQ(s.list(), (std::vector<std::string>{"LIVE.ptb", "LIVE.pth", "t.bak", "t.cfg"}));
   EXPECT_EQ(s.readBase("LIVE").size(), 1u);
-  EXPECT_EQ(testing::maskKillDates(s.read("t.cfg")),
+  EXPECT_EQ(test::maskKillDates(s.read("t.cfg")),
             textLines("AREA LIVE 30\n"
                       "; Autokilled at <now>\n; AREA AGED 30\n"
                       "; Autokilled at <now>\n; AREA NEVER 30\n"

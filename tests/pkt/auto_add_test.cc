@@ -15,7 +15,7 @@ namespace linktrail {
 namespace {
 
 using test::ScanFixture;
-using testing::textLines;
+using test::textLines;
 
 // The configuration file with its dated comments masked.
 std::string masked(const std::string& cfg) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/run_state.h"
-#include "support/temp_dir.h"
+#include "support/temp_files.h"
 
 namespace linktrail::test {
 

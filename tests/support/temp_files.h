@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-namespace linktrail::testing {
+namespace linktrail::test {
 
 // A new scratch stream opened for update, gone from the disk once closed.
 // Not tmpfile(): msvcrt creates its files in the root of the current drive,
@@ -78,43 +81,64 @@ inline FILE* streamOf(const std::string& bytes) {
   return file;
 }
 
+// A scratch directory, removed with everything in it (read-only entries
+// too). dir() and name() give names in the program's convention (directories
+// end in "\"), which every build's file services accept; path() gives them
+// to the standard library.
 class TempDir {
  public:
   TempDir() {
     std::random_device seed;
     std::mt19937_64 random(seed());
     const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (;;) {
-      path_ = base / ("linktrail-unit-" + std::to_string(random()));
-      if (std::filesystem::create_directory(path_)) break;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("linktrail-unit-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
     }
+    if (path_.empty()) throw std::runtime_error("cannot make a scratch directory");
   }
   ~TempDir() {
     std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The directory as the program names directories: ending in a backslash.
-  std::string dataDir() const { return path_.string() + "\\"; }
-  std::filesystem::path file(const std::string& name) const { return path_ / name; }
+  std::filesystem::path path(const std::string& relative) const { return path_ / relative; }
+  // The directory with a trailing "\", for PktPath and DataDir.
+  std::string dir() const { return path_.string() + "\\"; }
+  // A file in it, as the program names it.
+  std::string name(const std::string& relative) const { return dir() + relative; }
 
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  void write(const std::string& relative, const std::string& bytes) const {
+    std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
     out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + relative);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
+  std::string read(const std::string& relative) const {  // the bytes as stored
+    std::ifstream in(path(relative), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
   }
-  bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+  bool exists(const std::string& relative) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(path(relative)));
+  }
+  // Sorted names of the entries of the directory.
+  std::vector<std::string> list() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::filesystem::path path_;
 };
 
-}  // namespace linktrail::testing
+}  // namespace linktrail::test
