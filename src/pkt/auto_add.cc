@@ -17,7 +17,7 @@ constexpr std::size_t kStatementSize = 128;
 // How much of a rejected tag is shown in the report.
 constexpr std::size_t kShownTagLength = 60;
 
-const char kIncorrectTag[] = "Incorrect area tag \"%s\" in packet file: %s\n";
+const char kIncorrectTag[] = "Incorrect area tag \"%s\" (%s) in packet file: %s\n";
 
 bool isControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
@@ -97,12 +97,12 @@ const char* tagProblem(const std::string& tag) {
   const std::string key = trimBlanks(tag);
   if (key.empty()) return "empty";
   for (char c : key) {
-    if (c == ' ') return "blank inside";
-    if (isControl(static_cast<unsigned char>(c))) return "control character";
-    if (c == '\\' || c == ':') return "path character";
+    if (c == ' ') return "a blank inside";
+    if (isControl(static_cast<unsigned char>(c))) return "a control character";
+    if (c == '\\' || c == ':') return "a path character \\ or :";
   }
   const std::string stem = fileTag(key).substr(0, fileTag(key).find('.'));
-  if (isDeviceName(stem)) return "device name";
+  if (isDeviceName(stem)) return "a DOS device name";
   return nullptr;
 }
 
@@ -110,9 +110,11 @@ Area* autoAddArea(RunState& run, const std::string& tag, const std::string& pack
   char statement[kStatementSize];
   const int length =
       std::snprintf(statement, sizeof statement, "Area %s %d", tag.c_str(), run.Default);
-  if (tagProblem(tag) != nullptr || length < 0 ||
-      static_cast<std::size_t>(length) >= sizeof statement) {
-    reportError(run, kIncorrectTag, shownTag(tag).c_str(), packet.c_str());
+  const char* problem = tagProblem(tag);
+  if (problem == nullptr && (length < 0 || static_cast<std::size_t>(length) >= sizeof statement))
+    problem = "too long";
+  if (problem != nullptr) {
+    reportError(run, kIncorrectTag, shownTag(tag).c_str(), problem, packet.c_str());
     return nullptr;
   }
   std::string key;
@@ -120,7 +122,7 @@ Area* autoAddArea(RunState& run, const std::string& tag, const std::string& pack
   try {
     area = parseAreaStatement(run, statement, &key);
   } catch (const TextFailure&) {
-    reportError(run, kIncorrectTag, shownTag(tag).c_str(), packet.c_str());
+    reportError(run, kIncorrectTag, shownTag(tag).c_str(), "not an Area statement", packet.c_str());
     return nullptr;
   }
   // A tag with blanks around it gives the key of an area that may be in the

@@ -16,9 +16,9 @@ namespace linktrail {
 // error stream and in the log; the message is skipped).
 Area* autoAddArea(RunState& run, const std::string& tag, const std::string& packet = {});
 
-// Why a tag cannot name an area, or null when it can. A tag is checked as the
-// area key it gives (blanks around it are dropped, as the Area statement
-// does).
+// Why a tag cannot name an area, in words for the report, or null when it
+// can. A tag is checked as the area key it gives (blanks around it are
+// dropped, as the Area statement does).
 const char* tagProblem(const std::string& tag);
 
 }  // namespace linktrail

@@ -99,9 +99,9 @@ TEST(Scan, CraftedPacketRecordsRoutesAndAddsAreas) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: .\nSave  ptb files: ..\n"));
   const std::string rejected =
-      "Incorrect area tag \"NUL\" in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"FOO BAR\" in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"\" in packet file: in\\today.pkt\n";
+      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: in\\today.pkt\n"
+      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: in\\today.pkt\n"
+      "Incorrect area tag \"\" (empty) in packet file: in\\today.pkt\n";
   EXPECT_EQ(r.err, lines(rejected));
   EXPECT_EQ(s.read("data/KNOWN.ptb"),
             base({{1, 1, 2, 2, day - 100}, {5020, 2, 5030, 7, day}, {5020, 1, 5020, 2, day}}));

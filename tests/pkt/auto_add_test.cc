@@ -129,35 +129,40 @@ TEST(AutoAddArea, ConfigurationThatCannotBeOpenedStillGivesTheArea) {
 }
 
 TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {
-  const std::vector<std::pair<std::string, std::string>> bad = {
-      {"", ""},
-      {"   ", "   "},
-      {"FOO BAR", "FOO BAR"},
-      {"FOO 5 1/2", "FOO 5 1/2"},  // the parser would take 5 days and 1/2
-      {"A\tB", "A\\x09B"},
-      {"A\nB", "A\\x0AB"},
-      {"A\x01", "A\\x01"},
-      {"A\x7F", "A\\x7F"},
-      {"..\\..\\EVIL", "..\\..\\EVIL"},
-      {"C:EVIL", "C:EVIL"},
-      {"CON", "CON"},
-      {"PRN", "PRN"},
-      {"AUX", "AUX"},
-      {"NUL", "NUL"},
-      {"NUL.FIDO", "NUL.FIDO"},
-      {"CON/X", "CON/X"},
-      {"COM1", "COM1"},
-      {"COM0", "COM0"},
-      {"LPT9", "LPT9"},
-      {"LPT\xB9", "LPT\xB9"},
-      {"CONIN$", "CONIN$"},
-      {std::string(121, 'A'), std::string(60, 'A') + "..."},
+  struct Bad {
+    std::string tag, shown;
+    const char* problem;
   };
-  for (const auto& [tag, shown] : bad) {
+  const std::vector<Bad> bad = {
+      {"", "", "empty"},
+      {"   ", "   ", "empty"},
+      {"FOO BAR", "FOO BAR", "a blank inside"},
+      {"FOO 5 1/2", "FOO 5 1/2", "a blank inside"},  // the parser would take 5 days and 1/2
+      {"A\tB", "A\\x09B", "a control character"},
+      {"A\nB", "A\\x0AB", "a control character"},
+      {"A\x01", "A\\x01", "a control character"},
+      {"A\x7F", "A\\x7F", "a control character"},
+      {"..\\..\\EVIL", "..\\..\\EVIL", "a path character \\ or :"},
+      {"C:EVIL", "C:EVIL", "a path character \\ or :"},
+      {"CON", "CON", "a DOS device name"},
+      {"PRN", "PRN", "a DOS device name"},
+      {"AUX", "AUX", "a DOS device name"},
+      {"NUL", "NUL", "a DOS device name"},
+      {"NUL.FIDO", "NUL.FIDO", "a DOS device name"},
+      {"CON/X", "CON/X", "a DOS device name"},
+      {"COM1", "COM1", "a DOS device name"},
+      {"COM0", "COM0", "a DOS device name"},
+      {"LPT9", "LPT9", "a DOS device name"},
+      {"LPT\xB9", "LPT\xB9", "a DOS device name"},
+      {"CONIN$", "CONIN$", "a DOS device name"},
+      {std::string(121, 'A'), std::string(60, 'A') + "...", "too long"},
+  };
+  for (const auto& [tag, shown, problem] : bad) {
     ScanFixture f;
     f.dir.write("t.cfg", "");
     EXPECT_EQ(autoAddArea(f.run, tag, "in\\a.pkt"), nullptr) << shown;
-    const std::string report = "Incorrect area tag \"" + shown + "\" in packet file: in\\a.pkt\n";
+    const std::string report =
+        "Incorrect area tag \"" + shown + "\" (" + problem + ") in packet file: in\\a.pkt\n";
     EXPECT_EQ(f.errors(), report);
     EXPECT_EQ(f.log(), report);
     EXPECT_EQ(f.run.AreaTable.size(), 0u) << shown;

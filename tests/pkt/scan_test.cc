@@ -230,7 +230,8 @@ TEST(WalkMessages, BaseIsLoadedOnceBeforeTheFirstMessage) {
 TEST(WalkMessages, AnUnsafeTagSkipsOnlyItsMessage) {
   ScanFixture f;
   walk(f, test::packetBody({echoMessage("NUL", {"5020/2"}), echoMessage("GOOD", {"5020/3"})}));
-  EXPECT_EQ(f.errors(), "Incorrect area tag \"NUL\" in packet file: test.pkt\n");
+  EXPECT_EQ(f.errors(),
+            "Incorrect area tag \"NUL\" (a DOS device name) in packet file: test.pkt\n");
   EXPECT_EQ(f.run.AreaTable.find("NUL"), nullptr);
   ASSERT_NE(f.run.AreaTable.find("GOOD"), nullptr);
   EXPECT_EQ(f.run.AreaTable.find("GOOD")->records.size(), 1u);
