@@ -20,3 +20,5 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/linktrail.cfg
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/inbound
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.pkt")
+# The example's data directory, empty: the program does not create it.
+install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/data)

@@ -11,7 +11,8 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage/root cmake --install build/release --prefix /usr/local >/dev/null
 root=$stage/root/usr/local
 for file in bin/linktrail share/man/man1/linktrail.1 share/man/man5/linktrail.cfg.5 \
-    share/doc/linktrail/examples/linktrail.cfg share/doc/linktrail/formats.md; do
+    share/doc/linktrail/examples/linktrail.cfg share/doc/linktrail/examples/data \
+    share/doc/linktrail/formats.md; do
   [ -e "$root/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 # The man pages must format without a warning, where a formatter is at hand.
@@ -22,7 +23,7 @@ if command -v groff >/dev/null; then
   done
 fi
 node=$stage/node
-mkdir -p "$node/data"
+mkdir -p "$node"
 cp -r "$root/share/doc/linktrail/examples/." "$node"
 (cd "$node" && "$root/bin/linktrail" -c linktrail.cfg -b '*') >"$stage/console"
 expected="Scan  pkt files: $(printf '%*s' "$(ls "$node"/inbound/*.pkt | wc -l)" '' | tr ' ' .)"
