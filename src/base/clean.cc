@@ -15,21 +15,31 @@ namespace {
 // The configuration file is read as its reader reads it: pieces of at most
 // 1023 characters through the line feed, so a longer line arrives in pieces
 // and each piece is judged as a line of its own.
-constexpr std::size_t kPieceSize = 1024;
+constexpr std::size_t kPieceLength = 1023;
 
-// One piece, as fgets would read it into a kPieceSize buffer, but with its
-// length known: a stray NUL byte in the file is copied along instead of
-// cutting off the rest of its piece. 0 at the end of the file.
-std::size_t readPiece(FILE* file, char (&piece)[kPieceSize]) {
-  std::size_t length = 0;
-  while (length < kPieceSize - 1) {
+// One piece, as the reader reads it: CR LF counts as one character, as text
+// mode reads it on the DOS-family systems, but both bytes stay in the piece
+// so that the line keeps its own end. A stray NUL byte is copied along
+// instead of cutting off the rest of its piece. False at the end of the file.
+bool readPiece(FILE* file, std::string* piece) {
+  piece->clear();
+  std::size_t counted = 0;
+  while (counted < kPieceLength) {
     const int c = std::getc(file);
     if (c == EOF) break;
-    piece[length++] = static_cast<char>(c);
+    if (c == '\r') {
+      const int after = std::getc(file);
+      if (after == '\n') {
+        *piece += "\r\n";
+        break;
+      }
+      if (after != EOF) std::ungetc(after, file);
+    }
+    *piece += static_cast<char>(c);
+    ++counted;
     if (c == '\n') break;
   }
-  piece[length] = '\0';
-  return length;
+  return !piece->empty();
 }
 
 // Any line whose first four letters are AREA, in any case, is an Area
@@ -119,16 +129,16 @@ bool writeRewrite(RunState& run, const std::string& config, const std::string& t
   autoPtr<FILE> out(temp.c_str(), "w");
   if (!out) return false;
   *opened = true;
-  char piece[kPieceSize];
-  while (const std::size_t length = readPiece(in.get(), piece)) {
-    if (isDead(statementKey(piece), deadAreas)) {
+  std::string piece;
+  while (readPiece(in.get(), &piece)) {
+    if (isDead(statementKey(piece.c_str()), deadAreas)) {
       ++run.killAreaCount;
       if (run.NoComment) continue;
       std::fprintf(out.get(), "; Autokilled at %s\n", dateTimeText().c_str());
       std::fputs("; ", out.get());
     }
     // The piece keeps its own line end, or none on a last line without one.
-    std::fwrite(piece, 1, length, out.get());
+    std::fwrite(piece.data(), 1, piece.size(), out.get());
   }
   const bool complete = std::ferror(in.get()) == 0 && std::ferror(out.get()) == 0;
   return out.close() == 0 && complete;

@@ -122,6 +122,19 @@ TEST(AutoKill, LinesAreJudgedInThePiecesTheReaderReads) {
   EXPECT_EQ(s.run.killAreaCount, 1);
 }
 
+TEST(AutoKill, CrLfCountsAsOneCharacterOfAPieceAsTheReaderCountsIt) {
+  CleanScratch s;
+  // 1022 characters and CR LF are one piece to the reader, whose key is the
+  // whole second word; the line keeps its CR LF in the rewrite.
+  const std::string key(1017, 'K');
+  const std::string line = "AREA " + key + "\r\n";
+  s.write("t.cfg", line + "AREA LIVE 30\r\n");
+  autoKill(s.run, {key});
+  EXPECT_EQ(maskKillDates(s.read("t.cfg")),
+            textLines("; Autokilled at <now>\n") + "; " + line + "AREA LIVE 30\r\n");
+  EXPECT_EQ(s.run.killAreaCount, 1);
+}
+
 // Stand-ins for the replace step of a system that cannot replace a file in
 // one step: one fails at once, one lets go of the old file first.
 int failToReplace(const char*, const char*) {
