@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 namespace linktrail {
@@ -29,9 +28,15 @@ long long nowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool holdsOwnerMark(int fd) {
-  char mark[32];
-  return ::pread(fd, mark, sizeof mark, 0) > 0;
+// The owner's mark: its process id and a line end.
+std::string ownMark() {
+  return std::to_string(static_cast<long>(::getpid())) + "\n";
+}
+
+std::string markIn(int fd) {
+  char mark[32] = {};
+  const ssize_t length = ::pread(fd, mark, sizeof mark - 1, 0);
+  return length > 0 ? std::string(mark, static_cast<std::size_t>(length)) : std::string();
 }
 
 }  // namespace
@@ -50,7 +55,8 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: always system-
   }
 }
 
-MutexSem::MutexSem(const MutexSem& other) : errNo(other), osSemaphore(other), useCount(other.useCount) {
+MutexSem::MutexSem(const MutexSem& other)
+    : errNo(other), osSemaphore(other), useCount(other.useCount) {
   ++*useCount;
 }
 
@@ -64,7 +70,9 @@ MutexSem& MutexSem::operator=(const MutexSem& other) {
   return *this;
 }
 
-MutexSem::~MutexSem() { drop(); }
+MutexSem::~MutexSem() {
+  drop();
+}
 
 void MutexSem::drop() {
   if (useCount == nullptr || --*useCount > 0) return;
@@ -93,22 +101,27 @@ int MutexSem::request(int32_t timeoutMs) {
     ::nanosleep(&pause, nullptr);
   }
   errorNo = 0;
-  const bool abandoned = holdsOwnerMark(fd);
-  char mark[32];
-  const int length = std::snprintf(mark, sizeof mark, "%ld\n", static_cast<long>(::getpid()));
-  if (::ftruncate(fd, 0) == 0 && length > 0)
-    static_cast<void>(::pwrite(fd, mark, static_cast<size_t>(length), 0));
+  // A mark of another process: its owner ended without releasing.
+  const std::string mark = markIn(fd);
+  const std::string own = ownMark();
+  const bool abandoned = !mark.empty() && mark != own;
+  if (::ftruncate(fd, 0) == 0) static_cast<void>(::pwrite(fd, own.data(), own.size(), 0));
   return abandoned ? 2 : 0;
 }
 
 int MutexSem::release() {
   if (handle == -1) return 1;
   const int fd = static_cast<int>(handle);
-  char mark[32] = {};
-  char own[32];
-  std::snprintf(own, sizeof own, "%ld\n", static_cast<long>(::getpid()));
-  if (::pread(fd, mark, sizeof mark - 1, 0) <= 0 || std::string(mark) != own) {
-    errorNo = EPERM;  // not the owner
+  // Only the owner releases. Another open of the lock file that holds it
+  // makes this try fail; when nobody held it, the file has no mark of this
+  // process and the try is undone.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    errorNo = EPERM;
+    return 1;
+  }
+  if (markIn(fd) != ownMark()) {
+    ::flock(fd, LOCK_UN);
+    errorNo = EPERM;
     return 1;
   }
   if (::ftruncate(fd, 0) != 0 || ::flock(fd, LOCK_UN) != 0) {
@@ -119,6 +132,8 @@ int MutexSem::release() {
   return 0;
 }
 
-const char* singleInstanceLockName() { return "LinktrailAlreadyRunned"; }
+const char* singleInstanceLockName() {
+  return "LinktrailAlreadyRunned";
+}
 
 }  // namespace linktrail
