@@ -1,7 +1,8 @@
 // Str and DosStr: the raising rules of concatenation and assignment, and the
-// path operations addSlash and replaceExtension.
+// path operations addSlash, fullPath and replaceExtension.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "lib/ox_except.h"
@@ -79,6 +80,16 @@ TEST(DosStr, AddSlash) {
   }
   DosStr null;
   EXPECT_EQ(null.addSlash().data(), nullptr);
+}
+
+TEST(DosStr, FullPathIsAbsoluteFromTheCurrentDirectory) {
+  DosStr relative("a\\b");
+  relative.fullPath();
+  EXPECT_EQ(std::filesystem::path(relative.c_str()), std::filesystem::current_path() / "a" / "b");
+  DosStr again(relative.c_str());
+  EXPECT_STREQ(again.fullPath().c_str(), relative.c_str());  // absolute already
+  DosStr empty;
+  EXPECT_EQ(empty.fullPath().data(), nullptr);
 }
 
 TEST(ReplaceExtension, Cases) {
