@@ -14,6 +14,8 @@ LocalTime localTime() {
 
 // POSIX systems have no profile of national settings: the defaults apply,
 // day.month.year and a 24-hour clock.
-NationalFormat nationalFormat() { return NationalFormat{}; }
+NationalFormat nationalFormat() {
+  return NationalFormat{};
+}
 
 }  // namespace linktrail

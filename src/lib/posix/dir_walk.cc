@@ -1,3 +1,6 @@
+// The directory walk on POSIX. Names that begin with "." are this system's
+// hidden files and are left out of both passes, as the Win32 walk leaves out
+// hidden entries; "." and ".." go with them.
 #include "lib/dir_walk.h"
 
 #include <dirent.h>
@@ -16,54 +19,83 @@ namespace linktrail {
 
 namespace {
 
-void fillEntry(const char* name, const struct stat& info, DirEntry* entry) {
-  entry->attrib = S_ISDIR(info.st_mode) ? kAttrDirectory : kAttrArchive;
-  if ((info.st_mode & S_IWUSR) == 0) entry->attrib |= kAttrReadOnly;
+// One directory search, ended on every way out of the block that began it.
+class DirSearch {
+ public:
+  explicit DirSearch(const std::string& directory) : handle_(::opendir(directory.c_str())) {}
+  DirSearch(const DirSearch&) = delete;
+  DirSearch& operator=(const DirSearch&) = delete;
+  ~DirSearch() {
+    if (handle_ != nullptr) ::closedir(handle_);
+  }
+
+  // The next name that is not hidden, or null at the end.
+  const char* next() {
+    if (handle_ == nullptr) return nullptr;
+    while (const dirent* found = ::readdir(handle_))
+      if (found->d_name[0] != '.') return found->d_name;
+    return nullptr;
+  }
+
+ private:
+  DIR* handle_;
+};
+
+DirEntry entryOf(const char* name, const struct stat& info) {
+  DirEntry entry;
+  entry.attrib = S_ISDIR(info.st_mode) ? kAttrDirectory : kAttrArchive;
+  if ((info.st_mode & S_IWUSR) == 0) entry.attrib |= kAttrReadOnly;
   std::tm parts{};
   ::localtime_r(&info.st_mtime, &parts);
-  entry->time = static_cast<uint16_t>(parts.tm_hour << 11 | parts.tm_min << 5 | parts.tm_sec / 2);
-  entry->date = static_cast<uint16_t>((parts.tm_year - 80) << 9 | (parts.tm_mon + 1) << 5 |
-                                      parts.tm_mday);
-  entry->size = static_cast<uint32_t>(info.st_size);
-  std::snprintf(entry->name, sizeof entry->name, "%s", name);
+  if (parts.tm_year >= 80) {
+    entry.time = static_cast<uint16_t>(parts.tm_hour << 11 | parts.tm_min << 5 | parts.tm_sec / 2);
+    entry.date =
+        static_cast<uint16_t>((parts.tm_year - 80) << 9 | (parts.tm_mon + 1) << 5 | parts.tm_mday);
+  }
+  entry.size = static_cast<uint32_t>(info.st_size);
+  std::snprintf(entry.name, sizeof entry.name, "%s", name);
+  return entry;
 }
 
-// One pass over a directory; directories or files only.
-void walkPass(const char* pattern, const DosStr& directory, WalkCallback callback, int32_t user,
-              bool recurse, bool directories, bool directoryPass) {
-  const std::string local = systemPath(directory.empty() ? "." : directory.c_str());
-  DIR* handle = ::opendir(local.c_str());
-  if (handle == nullptr) return;
-  try {
-    while (const dirent* found = ::readdir(handle)) {
-      const char* name = found->d_name;
-      // Dot-files are this system's hidden files; "." and ".." go with them.
-      if (name[0] == '.') continue;
-      DosStr path(directory.c_str());
-      path.addSlash();
-      path += name;
-      struct stat info;
-      if (::stat(systemPath(path.c_str()).c_str(), &info) != 0) continue;
-      const bool isDirectory = S_ISDIR(info.st_mode);
-      if (directoryPass != isDirectory) continue;
-      if (!isDirectory && !S_ISREG(info.st_mode)) continue;
-      DirEntry entry;
-      fillEntry(name, info, &entry);
-      const bool matches = wildMatch(pattern, name, 0) != 0;
-      if (!isDirectory || directories) {
-        if (matches) {
-          DosStr full(path);
-          full.fullPath();
-          callback(full.c_str(), entry, user);
-        }
-      }
-      if (isDirectory && recurse) walkDir(pattern, path.c_str(), callback, user, recurse, directories);
+// The entry `name` of `directory`: false when it is gone or neither an
+// ordinary file nor a directory.
+bool look(const char* directory, const char* name, DosStr* path, struct stat* info) {
+  *path = directory;
+  path->addSlash();
+  *path += name;
+  if (::stat(systemPath(path->c_str()).c_str(), info) != 0) return false;
+  return S_ISREG(info->st_mode) || S_ISDIR(info->st_mode);
+}
+
+void report(const DosStr& path, const char* name, const struct stat& info, WalkCallback callback,
+            int32_t user) {
+  DosStr full(path.c_str());
+  full.fullPath();
+  callback(full.c_str(), entryOf(name, info), user);
+}
+
+// One level; a failure raised below passes through every level, each ending
+// its search on the way out, up to walkDir.
+void walkLevel(const char* pattern, const char* directory, WalkCallback callback, int32_t user,
+               bool recurse, bool directories) {
+  const std::string local = systemPath(*directory != '\0' ? directory : ".");
+  DosStr path;
+  struct stat info;
+  {
+    DirSearch files(local);
+    while (const char* name = files.next()) {
+      if (!wildMatch(pattern, name, 0)) continue;
+      if (look(directory, name, &path, &info) && S_ISREG(info.st_mode))
+        report(path, name, info, callback, user);
     }
-  } catch (const oxExcept&) {
-    ::closedir(handle);
-    throw;
   }
-  ::closedir(handle);
+  if (!recurse && !directories) return;
+  DirSearch dirs(local);
+  while (const char* name = dirs.next()) {
+    if (!look(directory, name, &path, &info) || !S_ISDIR(info.st_mode)) continue;
+    if (directories && wildMatch(pattern, name, 0)) report(path, name, info, callback, user);
+    if (recurse) walkLevel(pattern, path.c_str(), callback, user, recurse, directories);
+  }
 }
 
 }  // namespace
@@ -71,11 +103,9 @@ void walkPass(const char* pattern, const DosStr& directory, WalkCallback callbac
 void walkDir(const char* pattern, const char* directory, WalkCallback callback, int32_t user,
              bool recurse, bool directories) {
   try {
-    const DosStr dir(directory);
-    walkPass(pattern, dir, callback, user, recurse, directories, false);
-    if (recurse || directories) walkPass(pattern, dir, callback, user, recurse, directories, true);
+    walkLevel(pattern, directory != nullptr ? directory : "", callback, user, recurse, directories);
   } catch (const oxExcept&) {
-    // A failure inside the walk ends it quietly at every level.
+    // Every level has ended its search on the way out; the walk ends quietly.
   }
 }
 

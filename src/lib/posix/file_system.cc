@@ -24,12 +24,14 @@ FILE* openFile(const char* name, const char* mode, const char* /*share*/) {
 
 int removeFile(const char* name) {
   if (name == nullptr) return 1;
+  // unlink, not remove: a directory is no file to remove.
   const std::string path = systemPath(name);
-  if (std::remove(path.c_str()) == 0) return 0;
+  if (::unlink(path.c_str()) == 0) return 0;
   // A read-only file: make it writable and try once more.
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0) ::chmod(path.c_str(), info.st_mode | S_IWUSR);
-  return std::remove(path.c_str()) == 0 ? 0 : 1;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    ::chmod(path.c_str(), info.st_mode | S_IWUSR);
+  return ::unlink(path.c_str()) == 0 ? 0 : 1;
 }
 
 int renameFile(const char* from, const char* to) {
@@ -51,13 +53,21 @@ int replaceFile(const char* from, const char* to) {
 bool systemFullPath(const char* path, std::string* result) {
   const std::string local = systemPath(path);
   if (local.empty()) return false;
-  if (local[0] == '/') {
-    *result = local;
+  // realpath needs the name to exist; a name yet to be made is the real path
+  // of its directory and its own last component.
+  char resolved[PATH_MAX];
+  if (::realpath(local.c_str(), resolved) != nullptr) {
+    *result = resolved;
     return true;
   }
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
-  *result = std::string(cwd) + "/" + local;
+  const std::string::size_type slash = local.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : local.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? local : local.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  if (::realpath(directory.c_str(), resolved) == nullptr) return false;
+  *result = resolved;
+  if (result->back() != '/') *result += '/';
+  *result += last;
   return true;
 }
 

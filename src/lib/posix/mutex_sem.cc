@@ -6,21 +6,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "lib/posix/posix_path.h"
+
 namespace linktrail {
 
 namespace {
-
-std::string lockFilePath(const char* name) {
-  std::string file;
-  for (const char* p = name; *p != '\0'; ++p) file += (*p == '\\' || *p == '/') ? '_' : *p;
-  return "/tmp/" + file + ".lock";
-}
 
 long long nowMs() {
   timespec ts{};
@@ -43,8 +40,10 @@ std::string markIn(int fd) {
 
 MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: always system-wide here*/)
     : errNo(0), useCount(new int32_t(1)) {
-  const std::string path = lockFilePath(name);
+  const std::string path = semaphoreFile(name, ".lock");
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Every user of the machine runs under the same lock: past the umask.
+  if (fd >= 0) static_cast<void>(::fchmod(fd, 0666));
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) errorNo = errno;
   handle = fd;

@@ -1,0 +1,170 @@
+// A stand-in for the few OS/2 system calls the OS/2 services of the library
+// use (Control Program semaphores, directory search, file moves and
+// attributes, the clock, and the Presentation Manager profile), written for
+// POSIX so that the OS/2 program builds and runs here. Types, constants and
+// return codes are those an OS/2 program sees; see os2api/README.md for how
+// the emulated system keeps its semaphores and profiles.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+using ULONG = uint32_t;
+using LONG = int32_t;
+using USHORT = uint16_t;
+using SHORT = int16_t;
+using UCHAR = uint8_t;
+using CHAR = char;
+using BOOL32 = ULONG;
+using APIRET = ULONG;
+using PCSZ = const char*;
+using PSZ = char*;
+using PVOID = void*;
+using PULONG = ULONG*;
+
+using LHANDLE = ULONG;
+using HMTX = LHANDLE;
+using HEV = LHANDLE;
+using HDIR = LHANDLE;
+using HINI = LHANDLE;
+using PHMTX = HMTX*;
+using PHEV = HEV*;
+using PHDIR = HDIR*;
+
+// Return codes.
+constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
+constexpr APIRET ERROR_ACCESS_DENIED = 5;
+constexpr APIRET ERROR_INVALID_HANDLE = 6;
+constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
+constexpr APIRET ERROR_NO_MORE_FILES = 18;
+constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
+constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+constexpr APIRET ERROR_INVALID_NAME = 123;
+constexpr APIRET ERROR_INVALID_LEVEL = 124;
+constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
+constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr APIRET ERROR_DUPLICATE_NAME = 285;
+constexpr APIRET ERROR_NOT_OWNER = 288;
+constexpr APIRET ERROR_ALREADY_POSTED = 299;
+constexpr APIRET ERROR_ALREADY_RESET = 300;
+constexpr APIRET ERROR_SEM_BUSY = 301;
+constexpr APIRET ERROR_TIMEOUT = 640;
+
+// Semaphores. Named semaphores live under "\SEM32\".
+constexpr ULONG DC_SEM_SHARED = 0x01;
+constexpr ULONG SEM_IMMEDIATE_RETURN = 0;
+constexpr ULONG SEM_INDEFINITE_WAIT = 0xFFFFFFFFu;
+
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
+APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
+APIRET DosReleaseMutexSem(HMTX hmtx);
+APIRET DosCloseMutexSem(HMTX hmtx);
+
+APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
+APIRET DosOpenEventSem(PCSZ pszName, PHEV phev);
+APIRET DosPostEventSem(HEV hev);
+APIRET DosResetEventSem(HEV hev, PULONG pulPostCt);
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);
+APIRET DosCloseEventSem(HEV hev);
+
+// File attributes, dates and times. FDATE and FTIME hold the packed DOS words
+// (date: day | month << 5 | (year - 1980) << 9; time: seconds / 2 |
+// minutes << 5 | hours << 11).
+constexpr ULONG FILE_NORMAL = 0x00;
+constexpr ULONG FILE_READONLY = 0x01;
+constexpr ULONG FILE_HIDDEN = 0x02;
+constexpr ULONG FILE_SYSTEM = 0x04;
+constexpr ULONG FILE_DIRECTORY = 0x10;
+constexpr ULONG FILE_ARCHIVED = 0x20;
+
+constexpr ULONG CCHMAXPATH = 260;
+constexpr ULONG CCHMAXPATHCOMP = 256;
+
+using FDATE = USHORT;
+using FTIME = USHORT;
+
+struct FILESTATUS3 {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONG cbFile;
+  ULONG cbFileAlloc;
+  ULONG attrFile;
+};
+
+struct FILEFINDBUF3 {
+  ULONG oNextEntryOffset;
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONG cbFile;
+  ULONG cbFileAlloc;
+  ULONG attrFile;
+  UCHAR cchName;
+  CHAR achName[CCHMAXPATHCOMP];
+};
+
+// Directory search. flAttribute names the attributes an entry may have
+// besides read-only and archived: FILE_HIDDEN, FILE_SYSTEM, FILE_DIRECTORY.
+constexpr HDIR HDIR_SYSTEM = 1;
+constexpr HDIR HDIR_CREATE = 0xFFFFFFFFu;
+constexpr ULONG FIL_STANDARD = 1;
+constexpr ULONG FIL_QUERYFULLNAME = 5;
+
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    PULONG pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
+APIRET DosFindClose(HDIR hDir);
+
+// Files. DosMove refuses an existing target; DosDelete refuses a read-only
+// file. FIL_QUERYFULLNAME gives the absolute name with "\" separators.
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
+APIRET DosDelete(PCSZ pszFile);
+APIRET DosReplaceModule(PCSZ pszOldModule, PCSZ pszNewModule, PCSZ pszBackupModule);
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                      ULONG flOptions);
+
+// The clock.
+struct DATETIME {
+  UCHAR hours;
+  UCHAR minutes;
+  UCHAR seconds;
+  UCHAR hundredths;
+  UCHAR day;
+  UCHAR month;
+  USHORT year;
+  SHORT timezone;  // minutes west of UTC
+  UCHAR weekday;   // 0 Sunday
+};
+APIRET DosGetDateTime(DATETIME* pdt);
+
+// Profiles: the user profile, the system profile, or both (user first).
+constexpr HINI HINI_PROFILE = 0;
+constexpr HINI HINI_USERPROFILE = 0xFFFFFFFFu;
+constexpr HINI HINI_SYSTEMPROFILE = 0xFFFFFFFEu;
+
+LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault);
+// Copies the text (or the default) into pBuffer, cut to fit and always
+// terminated; returns the bytes copied including the terminator.
+ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
+                            ULONG cchBufferMax);
+
+// The emulated system's C runtime: stdio on names in its own convention.
+// Share flags are accepted; the emulated file system does not enforce them.
+constexpr int SH_DENYRW = 0x10;
+constexpr int SH_DENYWR = 0x20;
+constexpr int SH_DENYRD = 0x30;
+constexpr int SH_DENYNO = 0x40;
+FILE* os2_fsopen(const char* name, const char* mode, int shflag);

@@ -1,0 +1,86 @@
+// The named manual-reset event on OS/2: a shared event semaphore. Posting a
+// posted event or resetting a reset one is no failure here (the system says
+// so with ERROR_ALREADY_POSTED and ERROR_ALREADY_RESET).
+#include <os2api.h>
+
+#include <string>
+
+#include "lib/mutex_sem.h"
+
+namespace linktrail {
+
+namespace {
+
+HEV systemHandle(intptr_t handle) {
+  return static_cast<HEV>(handle);
+}
+
+}  // namespace
+
+EventSem::EventSem(const char* name, bool shared) : errNo(0), useCount(new int32_t(1)) {
+  std::string converted = name != nullptr ? name : "";
+  for (char& c : converted)
+    if (c == '\\') c = '/';
+  HEV event = 0;
+  APIRET rc = DosCreateEventSem(converted.c_str(), &event, shared ? DC_SEM_SHARED : 0, 0);
+  errorNo = static_cast<int32_t>(rc);
+  if (rc != NO_ERROR) {
+    event = 0;
+    rc = DosOpenEventSem(converted.c_str(), &event);
+    errorNo = static_cast<int32_t>(rc);
+  }
+  handle = rc == NO_ERROR ? static_cast<intptr_t>(event) : -1;
+}
+
+EventSem::EventSem(const EventSem& other)
+    : errNo(other), osSemaphore(other), useCount(other.useCount) {
+  ++*useCount;
+}
+
+EventSem& EventSem::operator=(const EventSem& other) {
+  if (this == &other) return *this;
+  drop();
+  errorNo = other.errorNo;
+  handle = other.handle;
+  useCount = other.useCount;
+  ++*useCount;
+  return *this;
+}
+
+EventSem::~EventSem() {
+  drop();
+}
+
+void EventSem::drop() {
+  if (useCount == nullptr || --*useCount > 0) return;
+  delete useCount;
+  useCount = nullptr;
+  if (handle == -1) return;
+  errorNo = static_cast<int32_t>(DosCloseEventSem(systemHandle(handle)));
+  handle = -1;
+}
+
+int EventSem::post() {
+  if (handle == -1) return 1;
+  const APIRET rc = DosPostEventSem(systemHandle(handle));
+  errorNo = static_cast<int32_t>(rc);
+  return rc == NO_ERROR || rc == ERROR_ALREADY_POSTED ? 0 : 1;
+}
+
+int EventSem::reset() {
+  if (handle == -1) return 1;
+  ULONG posts = 0;
+  const APIRET rc = DosResetEventSem(systemHandle(handle), &posts);
+  errorNo = static_cast<int32_t>(rc);
+  return rc == NO_ERROR || rc == ERROR_ALREADY_RESET ? 0 : 1;
+}
+
+int EventSem::wait(int32_t timeoutMs) {
+  if (handle == -1) return -1;
+  const APIRET rc = DosWaitEventSem(systemHandle(handle), static_cast<ULONG>(timeoutMs));
+  errorNo = static_cast<int32_t>(rc);
+  if (rc == NO_ERROR) return 0;
+  return rc == ERROR_TIMEOUT ? 1 : -1;
+}
+
+}  // namespace linktrail

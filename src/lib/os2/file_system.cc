@@ -1,0 +1,77 @@
+// File services on OS/2. Names are used as the program forms them: "\" is
+// this system's own separator.
+#include "lib/file_system.h"
+
+#include <os2api.h>
+
+#include <cstring>
+
+#include "lib/os2/find_search.h"
+#include "lib/wild_match.h"
+
+namespace linktrail {
+
+FILE* openFile(const char* name, const char* mode, const char* share) {
+  int flag = SH_DENYNO;
+  if (share != nullptr) {
+    const bool denyRead = std::strchr(share, 'r') != nullptr;
+    const bool denyWrite = std::strchr(share, 'w') != nullptr;
+    flag = denyRead && denyWrite ? SH_DENYRW
+           : denyRead            ? SH_DENYRD
+           : denyWrite           ? SH_DENYWR
+                                 : SH_DENYNO;
+  }
+  return os2_fsopen(name, mode, flag);
+}
+
+int removeFile(const char* name) {
+  if (name == nullptr) return 1;
+  if (DosDelete(name) == NO_ERROR) return 0;
+  // The system keeps a loaded program or library file open: let it go.
+  DosReplaceModule(name, nullptr, nullptr);
+  // A read-only file: clear that attribute, keep the others.
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) == NO_ERROR) {
+    status.attrFile &= ~FILE_READONLY;
+    DosSetPathInfo(name, FIL_STANDARD, &status, sizeof status, 0);
+  }
+  return DosDelete(name) == NO_ERROR ? 0 : 1;
+}
+
+int renameFile(const char* from, const char* to) {
+  return DosMove(from, to) == NO_ERROR ? 0 : 1;
+}
+
+int replaceFile(const char* from, const char* to) {
+  if (DosMove(from, to) == NO_ERROR) return 0;
+  // DosMove never replaces: the old file steps aside first and comes back
+  // if the move fails, so `to` is never lost.
+  const std::string aside = std::string(to) + ".old";
+  removeFile(aside.c_str());
+  if (DosMove(to, aside.c_str()) != NO_ERROR) return 1;
+  if (DosMove(from, to) != NO_ERROR) {
+    DosMove(aside.c_str(), to);
+    return 1;
+  }
+  removeFile(aside.c_str());
+  return 0;
+}
+
+bool systemFullPath(const char* path, std::string* result) {
+  char full[CCHMAXPATH];
+  if (DosQueryPathInfo(path, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return false;
+  *result = full;
+  return true;
+}
+
+std::vector<std::string> findFiles(const char* directory, const char* pattern) {
+  std::vector<std::string> names;
+  const std::string spec = std::string(directory) + "*.*";
+  // Read-only and archived files come; hidden, system and directories not.
+  FindSearch search(spec.c_str(), FILE_NORMAL);
+  while (const FILEFINDBUF3* found = search.next())
+    if (wildMatch(pattern, found->achName, 0)) names.emplace_back(found->achName);
+  return names;
+}
+
+}  // namespace linktrail

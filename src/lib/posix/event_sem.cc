@@ -1,0 +1,101 @@
+// The named manual-reset event on POSIX: a file in /tmp whose first byte is
+// '1' while the event is posted. A waiter looks at it every few
+// milliseconds: the program itself never waits on an event.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "lib/mutex_sem.h"
+#include "lib/posix/posix_path.h"
+
+namespace linktrail {
+
+namespace {
+
+long long nowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+EventSem::EventSem(const char* name, bool /*shared: always system-wide here*/)
+    : errNo(0), useCount(new int32_t(1)) {
+  const std::string path = semaphoreFile(name, ".event");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) static_cast<void>(::fchmod(fd, 0666));
+  if (fd < 0) errorNo = errno;
+  handle = fd;
+}
+
+EventSem::EventSem(const EventSem& other)
+    : errNo(other), osSemaphore(other), useCount(other.useCount) {
+  ++*useCount;
+}
+
+EventSem& EventSem::operator=(const EventSem& other) {
+  if (this == &other) return *this;
+  drop();
+  errorNo = other.errorNo;
+  handle = other.handle;
+  useCount = other.useCount;
+  ++*useCount;
+  return *this;
+}
+
+EventSem::~EventSem() {
+  drop();
+}
+
+void EventSem::drop() {
+  if (useCount == nullptr || --*useCount > 0) return;
+  delete useCount;
+  useCount = nullptr;
+  if (handle == -1) return;
+  errorNo = ::close(static_cast<int>(handle)) == 0 ? 0 : errno;
+  handle = -1;
+}
+
+int EventSem::post() {
+  if (handle == -1) return 1;
+  const bool done = ::pwrite(static_cast<int>(handle), "1", 1, 0) == 1;
+  errorNo = done ? 0 : errno;
+  return done ? 0 : 1;
+}
+
+int EventSem::reset() {
+  if (handle == -1) return 1;
+  const bool done = ::pwrite(static_cast<int>(handle), "0", 1, 0) == 1;
+  errorNo = done ? 0 : errno;
+  return done ? 0 : 1;
+}
+
+int EventSem::wait(int32_t timeoutMs) {
+  if (handle == -1) return -1;
+  const long long deadline = nowMs() + timeoutMs;
+  for (;;) {
+    char state = 0;
+    const ssize_t got = ::pread(static_cast<int>(handle), &state, 1, 0);
+    if (got < 0) {
+      errorNo = errno;
+      return -1;
+    }
+    if (got == 1 && state == '1') {
+      errorNo = 0;
+      return 0;
+    }
+    if (timeoutMs >= 0 && nowMs() >= deadline) {
+      errorNo = ETIMEDOUT;
+      return 1;
+    }
+    const timespec pause{0, 5 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace linktrail

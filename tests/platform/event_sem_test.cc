@@ -1,0 +1,59 @@
+// The named manual-reset event: posted by another process, it stays posted
+// until it is reset; copies share it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/mutex_sem.h"
+#include "platform/host.h"
+#include "platform/scratch.h"
+
+namespace linktrail::platform {
+namespace {
+
+using EventSemTest = PlatformTest;
+
+TEST_F(EventSemTest, PostedByAnotherProcessStaysPostedUntilReset) {
+  const std::string name = semaphore("event");
+  EventSem event(name.c_str(), true);
+  EXPECT_EQ(event.reset(), 0);
+  EXPECT_EQ(event.wait(0), 1);
+  EXPECT_EQ(event.wait(50), 1);
+
+  Helper poster({"post", name});
+  ASSERT_TRUE(poster.started());
+  EXPECT_EQ(poster.wait(), 0);
+  EXPECT_EQ(event.wait(10000), 0);
+  EXPECT_EQ(event.wait(0), 0);  // manual reset: still posted
+
+  EXPECT_EQ(event.reset(), 0);
+  EXPECT_EQ(event.wait(0), 1);
+  EXPECT_EQ(event.reset(), 0);  // resetting a reset event is no failure
+}
+
+TEST_F(EventSemTest, CopiesShareOneEvent) {
+  const std::string name = semaphore("event");
+  EventSem event(name.c_str(), true);
+  EXPECT_EQ(event.reset(), 0);
+  {
+    EventSem copy(event);
+    EXPECT_EQ(copy.post(), 0);
+    EXPECT_EQ(copy.post(), 0);  // posting a posted event is no failure
+  }
+  EXPECT_EQ(event.wait(0), 0);
+  EventSem other(semaphore("other").c_str(), true);
+  other = event;
+  EXPECT_EQ(other.reset(), 0);
+  EXPECT_EQ(event.wait(0), 1);
+}
+
+TEST_F(EventSemTest, EventThatCannotBeHadAnswersWithoutTheSystem) {
+  EventSem event(semaphore(std::string(300, 'N')).c_str(), true);
+  EXPECT_NE(event.error(), 0);
+  EXPECT_EQ(event.post(), 1);
+  EXPECT_EQ(event.reset(), 1);
+  EXPECT_EQ(event.wait(0), -1);
+}
+
+}  // namespace
+}  // namespace linktrail::platform

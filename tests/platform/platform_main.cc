@@ -1,0 +1,48 @@
+// The platform tests' entry point. Started with "--helper", the program is
+// the other process of a two-process test instead:
+//   hold NAME DIR   takes the mutex NAME, writes DIR/held, and releases it
+//                   once DIR/go exists (exit status: the release's result)
+//   die NAME DIR    takes the mutex NAME, writes DIR/held, and ends without
+//                   releasing it
+//   post NAME       posts the event NAME (exit status: the post's result)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/mutex_sem.h"
+#include "platform/host.h"
+#include "platform/signal_file.h"
+
+namespace {
+
+int helper(int argc, char** argv) {
+  using linktrail::EventSem;
+  using linktrail::MutexSem;
+  using linktrail::platform::signal;
+  using linktrail::platform::waitFor;
+  const std::string mode = argc > 2 ? argv[2] : "";
+  if ((mode == "hold" || mode == "die") && argc == 5) {
+    MutexSem mutex(argv[3], false, true);
+    const int got = mutex.request(-1);
+    signal(std::string(argv[4]) + "/held", std::to_string(got));
+    if (mode == "die") std::_Exit(got);
+    if (!waitFor(std::string(argv[4]) + "/go")) return 90;
+    return mutex.release();
+  }
+  if (mode == "post" && argc == 4) {
+    EventSem event(argv[3], true);
+    return event.post();
+  }
+  return 99;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--helper") == 0) return helper(argc, argv);
+  linktrail::platform::setProgram(argv[0]);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
