@@ -67,14 +67,18 @@ void Scratch::write(const std::string& relative, const std::string& bytes) const
   if (!out) throw std::runtime_error("cannot write " + path(relative));
 }
 
-std::string Scratch::read(const std::string& relative) const { return slurp(path(relative)); }
+std::string Scratch::read(const std::string& relative) const {
+  return slurp(path(relative));
+}
 
 bool Scratch::exists(const std::string& relative) const {
   struct stat info;
   return ::lstat(path(relative).c_str(), &info) == 0;
 }
 
-void Scratch::makeDir(const std::string& relative) const { ::mkdir(path(relative).c_str(), 0755); }
+void Scratch::makeDir(const std::string& relative) const {
+  ::mkdir(path(relative).c_str(), 0755);
+}
 
 std::vector<std::string> Scratch::list(const std::string& relative) const {
   std::vector<std::string> names;
@@ -89,14 +93,44 @@ std::vector<std::string> Scratch::list(const std::string& relative) const {
   return names;
 }
 
-RunResult Scratch::run(const std::vector<std::string>& args) const {
+static std::vector<std::string> withRunner(const std::vector<std::string>& words) {
   std::vector<std::string> command;
   std::istringstream runner(env("LINKTRAIL_RUNNER"));
   for (std::string word; runner >> word;) command.push_back(word);
+  command.insert(command.end(), words.begin(), words.end());
+  return command;
+}
+
+int Scratch::start(const std::vector<std::string>& words) const {
+  std::vector<std::string> command = withRunner(words);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int Scratch::finish(int process) {
+  int status = 0;
+  if (process <= 0 || ::waitpid(process, &status, 0) != process) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult Scratch::run(const std::vector<std::string>& args) const {
   const std::string program = env("LINKTRAIL_PROGRAM");
   if (program.empty()) throw std::runtime_error("LINKTRAIL_PROGRAM is not set");
-  command.push_back(program);
-  command.insert(command.end(), args.begin(), args.end());
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> command = withRunner(words);
 
   const std::string outPath = dir_ + "/.stdout";
   const std::string errPath = dir_ + "/.stderr";
@@ -126,9 +160,13 @@ RunResult Scratch::run(const std::vector<std::string>& args) const {
   return result;
 }
 
-std::string build() { return env("LINKTRAIL_BUILD", "posix"); }
+std::string build() {
+  return env("LINKTRAIL_BUILD", "posix");
+}
 
-std::string eol() { return build() == "win32" ? "\r\n" : "\n"; }
+std::string eol() {
+  return build() == "win32" ? "\r\n" : "\n";
+}
 
 std::string lines(const std::string& text) {
   std::string result;

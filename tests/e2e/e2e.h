@@ -33,6 +33,11 @@ class Scratch {
   // Runs the program with its working directory here.
   RunResult run(const std::vector<std::string>& args) const;
 
+  // Starts `command` (LINKTRAIL_RUNNER put in front) with its working
+  // directory here and without waiting; finish() waits for it.
+  int start(const std::vector<std::string>& command) const;
+  static int finish(int process);
+
  private:
   std::string dir_;
 };

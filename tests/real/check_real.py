@@ -69,6 +69,20 @@ def unix_lines(text):
     return text.replace(b"\r\n", b"\n")
 
 
+# Text the program writes (console, log, configuration lines) is in text mode:
+# CR LF on Win32, LF on the POSIX builds.
+EOL = b"\r\n" if os.environ.get("LINKTRAIL_BUILD") == "win32" else b"\n"
+
+
+def program_lines(data, what):
+    """The program's text with its line ends checked, returned with LF."""
+    if EOL == b"\r\n":
+        check(data.count(b"\n") == data.count(b"\r\n"), "%s: every line ends in CR LF" % what)
+    else:
+        check(b"\r" not in data, "%s: lines end in LF" % what)
+    return data.replace(EOL, b"\n")
+
+
 class Node:
     def __init__(self, packets):
         self.dir = tempfile.mkdtemp(prefix="linktrail-real-")
@@ -89,7 +103,8 @@ class Node:
     def run(self, *args):
         done = subprocess.run(self.runner + [self.program, "-c", "linktrail.cfg"] + list(args),
                               cwd=self.dir, capture_output=True, timeout=120)
-        return done.returncode, unix_lines(done.stdout), unix_lines(done.stderr)
+        return (done.returncode, program_lines(done.stdout, "console"),
+                program_lines(done.stderr, "standard error"))
 
 
 def check_bases(node, expected, stage):
@@ -169,13 +184,13 @@ def main(argv):
           "first run: console %r" % out)
     check_bases(node, decoded, "first run")
     check_reports(node, decoded, "first run")
-    config = unix_lines(node.read("linktrail.cfg"))
+    config = node.read("linktrail.cfg")
     check(config.startswith(CONFIG.encode()), "first run: configuration kept")
-    added = config[len(CONFIG):].split(b"\n")[:-1]
+    added = program_lines(config[len(CONFIG):], "first run: appended lines").split(b"\n")[:-1]
     check(all(c.startswith(b"; Autoadded at  ") for c in added[0::2]), "first run: autoadded comments")
     check(sorted(added[1::2]) == [b"AREA  %-30s  30" % k for k in new_areas],
           "first run: appended area lines %r" % added[1::2])
-    log = unix_lines(node.read("linktrail.log"))
+    log = program_lines(node.read("linktrail.log"), "first run: log")
     check(statistics(log) == [b"    Packets: %5d  Messages: %5d" % (len(names), message_count),
                               b"    New areas: %3d  Kill areas: %3d" % (len(new_areas), 0)],
           "first run: statistics %r" % statistics(log))
@@ -237,10 +252,11 @@ def main(argv):
             want += b"; Autokilled at <now>\n; " + line + b"\n"
         else:
             want += line + b"\n"
-    got = re.sub(rb"; Autokilled at [^\n]+\n", b"; Autokilled at <now>\n", unix_lines(node.read("linktrail.cfg")))
+    got = re.sub(rb"; Autokilled at [^\n]+\n", b"; Autokilled at <now>\n",
+                 program_lines(node.read("linktrail.cfg"), "clean run: rewritten configuration"))
     check(got == want, "clean run: configuration\n%s\nwanted\n%s" % (got.decode(), want.decode()))
     check(os.path.exists(node.path("linktrail.bak")) and node.read("linktrail.bak") == config_before, "clean run: backup holds the old configuration")
-    log = unix_lines(node.read("linktrail.log"))
+    log = program_lines(node.read("linktrail.log"), "clean run: log")
     check(statistics(log)[1] == b"    New areas:   0  Kill areas:   2", "clean run: statistics %r" % statistics(log))
 
     if failures:
