@@ -144,7 +144,7 @@ TEST_F(WalkDirTest, RelativeDirectoryGivesFullPaths) {
   directory("DATA");
   file("DATA/A.PTB");
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(scratch.path("x").parent_path());
+  std::filesystem::current_path(scratch.path());
   walkDir("*.ptb", "DATA\\", collect, 42, false, false);
   walkDir("*.ptb", ".\\DATA", collect, 42, false, false);
   std::filesystem::current_path(before);

@@ -63,7 +63,7 @@ TEST_F(FileServicesTest, FullPathFromTheCurrentDirectory) {
   fs::create_directory(scratch.path("SUB"));
   scratch.write("A.PTB", "");
   const fs::path before = fs::current_path();
-  fs::current_path(scratch.path("x").parent_path());
+  fs::current_path(scratch.path());
   const struct {
     const char* path;
     std::string full;

@@ -12,7 +12,7 @@
 #include "lib/date_time.h"
 #include "platform/host.h"
 #include "platform/scratch.h"
-#include "support/temp_dir.h"
+#include "support/temp_files.h"
 
 #if defined(_WIN32)
 #include <windows.h>

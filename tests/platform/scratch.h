@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "support/temp_dir.h"
+#include "support/temp_files.h"
 
 namespace linktrail::platform {
 
@@ -35,14 +35,14 @@ class PlatformTest : public ::testing::Test {
   }
 
   // The scratch directory as the host names it, and a file in it.
-  std::string native() const { return scratch.path("x").parent_path().string(); }
+  std::string native() const { return scratch.path().string(); }
   std::string native(const std::string& relative) const { return scratch.path(relative).string(); }
 
   // The scratch directory as the build's fullPath gives it, and the full
   // path of an entry in it (relative with "\" separators).
   std::string full() const {
     const std::string b = build();
-    const std::filesystem::path root = scratch.path("x").parent_path();
+    const std::filesystem::path root = scratch.path();
     if (b == "posix") return std::filesystem::canonical(root).string();
     if (b == "win32") return root.string();
     std::string os2 = root.lexically_normal().string();  // "\" separated, no drive

@@ -53,21 +53,36 @@ int replaceFile(const char* from, const char* to) {
 bool systemFullPath(const char* path, std::string* result) {
   const std::string local = systemPath(path);
   if (local.empty()) return false;
-  // realpath needs the name to exist; a name yet to be made is the real path
-  // of its directory and its own last component.
+  std::string absolute = local;
+  if (local[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+    absolute = std::string(cwd) + "/" + local;
+  }
+  // An existing name is the system's real path of it; one yet to be made (or
+  // below a directory yet to be made) is made absolute as the DOS-family
+  // systems do it, by its words: "." dropped, ".." taking one away.
   char resolved[PATH_MAX];
-  if (::realpath(local.c_str(), resolved) != nullptr) {
+  if (::realpath(absolute.c_str(), resolved) != nullptr) {
     *result = resolved;
     return true;
   }
-  const std::string::size_type slash = local.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : local.substr(0, slash + 1);
-  const std::string last = slash == std::string::npos ? local : local.substr(slash + 1);
-  if (last.empty() || last == "." || last == "..") return false;
-  if (::realpath(directory.c_str(), resolved) == nullptr) return false;
-  *result = resolved;
-  if (result->back() != '/') *result += '/';
-  *result += last;
+  std::vector<std::string> parts;
+  for (std::string::size_type start = 0; start <= absolute.size();) {
+    std::string::size_type end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string joined(1, '/');
+  for (const std::string& part : parts) joined.append(part).push_back('/');
+  if (joined.size() > 1) joined.pop_back();
+  result->swap(joined);
   return true;
 }
 
