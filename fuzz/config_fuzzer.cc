@@ -1,0 +1,69 @@
+// Fuzzes the configuration reader over one file's bytes and the Area
+// statement parser over its first line: the settings keep their ranges,
+// every area's key is its tag word in capitals and its file tag the key with
+// "/" turned into "."; a malformed statement fails with the text failure and
+// nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/config.h"
+#include "app/text_failure.h"
+#include "scratch.h"
+
+namespace linktrail::fuzz {
+namespace {
+
+void checkArea(const std::string& key, const Area& area) {
+  check(!key.empty(), "an area without a key");
+  check(key == areaKey(key), "an area key is not in capitals");
+  check(key.find(' ') == std::string::npos && key.find('\n') == std::string::npos,
+        "an area key holds a word separator");
+  check(area.tag == fileTag(key), "an area's file tag is not its key's");
+}
+
+void checkFailure(const TextFailure& failure) {
+  check(failure.text.rfind("Incorrect line: \"", 0) == 0, "a text failure of another form");
+}
+
+}  // namespace
+
+int fuzzOne(const uint8_t* data, std::size_t size) {
+  static const Scratch scratch;
+
+  scratch.write("t.cfg", data, size);
+  RunState run;
+  run.console = scratch.sink();
+  run.errors = scratch.sink();
+  {
+    autoPtr<FILE> cfg(scratch.name("t.cfg").c_str(), "r");
+    try {
+      readConfig(run, cfg.get());
+    } catch (const TextFailure& failure) {
+      checkFailure(failure);
+    }
+  }
+  check(run.Default >= 1 && run.Shift >= 1, "a setting left its range");
+  check(!run.PktPath.empty() && run.PktPath.back() == '\\', "PktPath does not end in \\");
+  check(!run.DataDir.empty() && run.DataDir.back() == '\\', "DataDir does not end in \\");
+  for (auto& [key, area] : run.AreaTable) checkArea(key, area);
+
+  const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+  const std::string line(reinterpret_cast<const char*>(data),
+                         end != nullptr ? static_cast<std::size_t>(end - data) : size);
+  try {
+    std::string key;
+    const Area area = parseAreaStatement(run, line.c_str(), &key);
+    checkArea(key, area);
+  } catch (const TextFailure& failure) {
+    checkFailure(failure);
+  }
+  return 0;
+}
+
+}  // namespace linktrail::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return linktrail::fuzz::fuzzOne(data, size);
+}

@@ -1,0 +1,109 @@
+// Writes the crafted part of the fuzzers' seed corpus into DIR/packet,
+// DIR/route, DIR/base and DIR/config: packets with netmail, several PATH
+// lines, new and unsafe tags and cut messages, message texts, base images
+// with loops, and configuration files. Packets written by real tossers are
+// added beside them by scripts/ci-fuzz.sh.
+// Usage: linktrail-fuzz-seeds DIR
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/packet_builder.h"
+
+namespace {
+
+using linktrail::test::echoMessage;
+using linktrail::test::echoText;
+using linktrail::test::PackedMessage;
+using linktrail::test::packet;
+using linktrail::test::PacketHeader;
+using linktrail::test::packetHeader;
+
+void put(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string record(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode,
+                   uint32_t lastSeen) {
+  std::string bytes;
+  for (const uint32_t field :
+       {static_cast<uint32_t>(toNet), static_cast<uint32_t>(toNode), static_cast<uint32_t>(fromNet),
+        static_cast<uint32_t>(fromNode), lastSeen})
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(field >> shift & 0xFF);
+  return bytes;
+}
+
+void packets(const std::filesystem::path& dir) {
+  PackedMessage netmail;
+  netmail.text = "\x01INTL 2:5020/1 2:5020/2\r\x01MSGID: 2:5020/2 1\rHello.\r";
+  PacketHeader plus;
+  plus.typePlus = true;
+  put(dir / "mixed.pkt",
+      packet({netmail, echoMessage("FIDO.TEST", {"5030/7 5020/2"}),
+              echoMessage("known", {"5020/2 3", "5040/1 5020/3"}, {"5020/1 2 3", "5040/1"}),
+              echoMessage("FIDO.TEST", {"5030/7 5020/2"})},
+             plus));
+  put(dir / "tags.pkt", packet({echoMessage("NUL", {"5020/4"}), echoMessage("FOO BAR", {"5020/4"}),
+                                echoMessage(std::string(130, 'L'), {"5020/4"}),
+                                echoMessage("TRAIL ", {"5020/4"}), echoMessage("A/B", {"1/2"})}));
+  PackedMessage inline_;
+  inline_.text = "AREA:QUOTE\rsee \x01PATH: 9/9\rSEEN-BY: 1/1\n\x01PATH:    100/1 2 2:300/3 4\r";
+  put(dir / "inline.pkt", packet({inline_}));
+  std::string cut = packet({echoMessage("CUT", {"5020/2"}), echoMessage("CUT", {"5020/3"})});
+  put(dir / "cut.pkt", cut.substr(0, cut.size() - 20) + std::string(2, '\0'));
+  put(dir / "empty.pkt", packetHeader());
+}
+
+void routes(const std::filesystem::path& dir) {
+  const std::vector<std::string> texts = {
+      "\rHello\rSEEN-BY: 100/1 200/5\r\x01PATH: 100/1 2\r\x01PATH: 200/5\r",
+      "\r\x01PATH: 300/3\rSEEN-BY: 1/1\r\x01PATH: 100/1.5 -2/-3 x\r",
+      "\rquote SEEN-BY: 2/2 \x01PATH: 1/1\n\x01PATH: 1/1 1 2 1\r",
+      "\rSEEN-BY: 1/1\r\x01PATH: 2:100/1 2\r\x01PATH: 5 100/1\r\x01PATH: 100/1 300/ 4\r",
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    put(dir / ("text-" + std::to_string(i + 1)), texts[i]);
+  std::string long_ = "\rSEEN-BY: 1/1\r\x01PATH: 100/10";
+  for (int node = 1000; node < 1900; ++node) long_ += " " + std::to_string(node);
+  put(dir / "long", long_ + "\r");
+}
+
+void bases(const std::filesystem::path& dir) {
+  const uint32_t day = 2461000;
+  // A tree into 5020/1, a loop, a self-hop and a record that leads nowhere.
+  put(dir / "tree.ptb", record(5020, 1, 5020, 2, day) + record(5020, 2, 5030, 7, day - 40) +
+                            record(5020, 1, 5020, 3, day - 3) + record(5020, 3, 5020, 2, day));
+  put(dir / "loop.ptb", record(5020, 1, 1, 1, day) + record(1, 1, 2, 2, day) +
+                            record(2, 2, 1, 1, day) + record(3, 3, 3, 3, day) +
+                            record(7, 7, 8, 8, 0) + std::string(7, '\x01'));
+}
+
+void configs(const std::filesystem::path& dir) {
+  put(dir / "full.cfg",
+      "; comment\n# comment\nLog run.log\nPktPath in\nDataDir data\\\nKillPkt Yes\nShift 2\n"
+      "Default 14\nNoComment\nAddress 5020/1\nArea FIDO.TEST 30\nAREA  local/chat  7  5030/7\n"
+      "area last 5");
+  put(dir / "crlf.cfg", "Address 5020/1.5\r\nArea A 1\r\nArea B x 2:5020/1\r\nArea\r\n");
+  put(dir / "long.cfg", std::string(1030, 'x') + "Area TAIL 3\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  for (const char* name : {"packet", "route", "base", "config"})
+    std::filesystem::create_directories(root / name);
+  packets(root / "packet");
+  routes(root / "route");
+  bases(root / "base");
+  configs(root / "config");
+  return 0;
+}

@@ -1,0 +1,115 @@
+// Fuzzes route extraction over one message text (up to its first zero): the
+// two skip searches against plain searches, and what addRoute promises: no
+// self-hop, each hop once, every record seen today, the same message again
+// changing nothing, and another area getting the same hops from it.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pkt/kludge_search.h"
+#include "pkt/route.h"
+#include "scratch.h"
+
+namespace linktrail::fuzz {
+namespace {
+
+constexpr uint32_t kRunDay = 2461000;
+
+std::size_t plainLastSeenBy(const char* text, std::size_t length) {
+  for (std::size_t i = length >= kSeenByLength ? length - kSeenByLength + 1 : 0; i-- > 0;)
+    if (std::memcmp(text + i, kSeenByPattern, kSeenByLength) == 0) return i;
+  return kNotFound;
+}
+
+// Every position of the PATH pattern, found by comparing at each position.
+std::vector<std::size_t> plainPathKludges(const char* text, std::size_t length) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i + kPathLength <= length; ++i)
+    if (std::memcmp(text + i, kPathPattern, kPathLength) == 0) found.push_back(i);
+  return found;
+}
+
+void checkSearches(const char* text, std::size_t length) {
+  check(findLastSeenBy(text, length) == plainLastSeenBy(text, length),
+        "the SEEN-BY search disagrees with a plain search");
+  const std::vector<std::size_t> kludges = plainPathKludges(text, length);
+  auto expected = [&](std::size_t from) {
+    const auto next = std::lower_bound(kludges.begin(), kludges.end(), from);
+    return next == kludges.end() ? kNotFound : *next;
+  };
+  // Every start position near the front, then from just after each kludge.
+  for (std::size_t from = 0; from <= length && from < 16; ++from)
+    check(findPathKludge(text, length, from) == expected(from),
+          "the PATH search disagrees with a plain search");
+  for (std::size_t from = 0; from <= length;) {
+    const std::size_t found = findPathKludge(text, length, from);
+    check(found == expected(from), "the PATH search disagrees with a plain search");
+    if (found == kNotFound) break;
+    from = found + 1;
+  }
+}
+
+bool sameRecords(const std::vector<link>& a, const std::vector<link>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].toNet != b[i].toNet || a[i].toNode != b[i].toNode || a[i].fromNet != b[i].fromNet ||
+        a[i].fromNode != b[i].fromNode || a[i].lastSeen != b[i].lastSeen)
+      return false;
+  return true;
+}
+
+void checkRecords(const Area& area) {
+  check(area.changed == !area.records.empty(), "changed does not tell whether hops were added");
+  for (std::size_t i = 0; i < area.records.size(); ++i) {
+    const link& r = area.records[i];
+    check(r.toNet != r.fromNet || r.toNode != r.fromNode, "a self-hop was recorded");
+    check(r.lastSeen == kRunDay, "a record is not seen today");
+    for (std::size_t j = 0; j < i; ++j) {
+      const link& e = area.records[j];
+      check(e.toNet != r.toNet || e.toNode != r.toNode || e.fromNet != r.fromNet ||
+                e.fromNode != r.fromNode,
+            "a hop was recorded twice");
+    }
+  }
+}
+
+}  // namespace
+
+int fuzzOne(const uint8_t* data, std::size_t size) {
+  const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+  const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - data) : size;
+  // Exactly the text and its zero: nothing behind it may be read.
+  const std::unique_ptr<char[]> text(new char[length + 1]);
+  std::memcpy(text.get(), data, length);
+  text[length] = '\0';
+
+  checkSearches(text.get(), length);
+
+  RunState run;
+  run.runDay = kRunDay;
+  run.Address = {200, 7};
+  Area first;
+  addRoute(run, first, text.get());
+  checkRecords(first);
+  check(run.lastPathTail.back() == '\0', "lastPathTail lost its terminating zero");
+
+  const std::vector<link> recorded = first.records;
+  first.changed = false;
+  addRoute(run, first, text.get());
+  check(!first.changed && sameRecords(first.records, recorded),
+        "the same message twice in a row changed its area again");
+
+  Area other;
+  addRoute(run, other, text.get());
+  check(sameRecords(other.records, recorded), "another area got other hops from the same text");
+  return 0;
+}
+
+}  // namespace linktrail::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return linktrail::fuzz::fuzzOne(data, size);
+}
