@@ -19,6 +19,7 @@ std::string reportFileName(const std::string& dataDir, const std::string& tag) {
 
 void Area::loadBase(const std::string& dataDir) {
   records.clear();
+  hopIndex.clear();
   loaded = true;
   autoPtr<FILE> file(baseFileName(dataDir, tag).c_str(), "rb");
   if (!file) return;

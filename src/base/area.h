@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hop_index.h"
 #include "base/link.h"
 
 namespace linktrail {
@@ -29,6 +30,7 @@ class Area {
   std::string tag;        // area key with "/" turned into "."
   int32_t keepDays = 30;  // the Default setting unless the statement says
   std::vector<link> records;
+  HopIndex hopIndex;  // the record search of the scan
   bool loaded = false;
   bool changed = false;
   int32_t ownNet = 0;   // 0: the net of the Address setting

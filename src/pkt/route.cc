@@ -137,20 +137,19 @@ void recordHops(RunState& run, Area& area, char* route) {
 }  // namespace
 
 void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
-  for (std::size_t i = area.records.size(); i-- > 0;) {
-    link& record = area.records[i];
-    if (record.toNet == to.net && record.toNode == to.node && record.fromNet == from.net &&
-        record.fromNode == from.node) {
-      if (record.lastSeen != runDay) {
-        record.lastSeen = runDay;
-        area.changed = true;
-      }
-      return;
+  const std::size_t found = area.hopIndex.find(area.records, from, to);
+  if (found != HopIndex::npos) {
+    link& record = area.records[found];
+    if (record.lastSeen != runDay) {
+      record.lastSeen = runDay;
+      area.changed = true;
     }
+    return;
   }
   if (area.records.size() == area.records.capacity())
     area.records.reserve(area.records.size() * 3 / 2 + 4);
   area.records.push_back({to.net, to.node, from.net, from.node, runDay});
+  area.hopIndex.appended(area.records);
   area.changed = true;
 }
 

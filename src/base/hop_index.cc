@@ -1,0 +1,89 @@
+#include "base/hop_index.h"
+
+namespace linktrail {
+
+namespace {
+
+constexpr std::size_t kMinSlots = 16;
+
+uint64_t pack(int32_t net, int32_t node) {
+  return uint64_t{static_cast<uint32_t>(net)} << 32 | static_cast<uint32_t>(node);
+}
+
+// Addresses of one area's hops cluster in a few nets, so the four numbers
+// are mixed thoroughly before the low bits pick a slot.
+std::size_t hashOf(int32_t fromNet, int32_t fromNode, int32_t toNet, int32_t toNode) {
+  uint64_t h = pack(fromNet, fromNode) * 0x9E3779B97F4A7C15ull;
+  h ^= pack(toNet, toNode) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
+
+std::size_t hashOf(const link& r) {
+  return hashOf(r.fromNet, r.fromNode, r.toNet, r.toNode);
+}
+
+bool sameHop(const link& a, const link& b) {
+  return a.toNet == b.toNet && a.toNode == b.toNode && a.fromNet == b.fromNet &&
+         a.fromNode == b.fromNode;
+}
+
+}  // namespace
+
+void HopIndex::clear() {
+  slots_.clear();
+  indexed_ = 0;
+  data_ = nullptr;
+}
+
+void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
+  const std::size_t mask = slots_.size() - 1;
+  const link& record = records[position];
+  for (std::size_t slot = hashOf(record) & mask;; slot = (slot + 1) & mask) {
+    uint32_t& entry = slots_[slot];
+    // A later record of the same hop takes the slot: the newest one counts.
+    if (entry == 0 || sameHop(records[entry - 1], record)) {
+      entry = static_cast<uint32_t>(position + 1);
+      return;
+    }
+  }
+}
+
+void HopIndex::rebuild(const std::vector<link>& records) {
+  std::size_t size = kMinSlots;
+  while (size < records.size() * 2) size *= 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < records.size(); ++i) insert(records, i);
+  indexed_ = records.size();
+  data_ = records.data();
+}
+
+std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& from,
+                           const NodeAddress& to) {
+  if (!current(records)) rebuild(records);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hashOf(from.net, from.node, to.net, to.node) & mask;;
+       slot = (slot + 1) & mask) {
+    const uint32_t entry = slots_[slot];
+    if (entry == 0) return npos;
+    const link& r = records[entry - 1];
+    if (r.toNet == to.net && r.toNode == to.node && r.fromNet == from.net &&
+        r.fromNode == from.node)
+      return entry - 1;
+  }
+}
+
+void HopIndex::appended(const std::vector<link>& records) {
+  // Anything but exactly one record more than the table covers: start over.
+  if (records.size() != indexed_ + 1 || records.size() * 2 > slots_.size()) {
+    rebuild(records);
+    return;
+  }
+  insert(records, records.size() - 1);
+  indexed_ = records.size();
+  data_ = records.data();
+}
+
+}  // namespace linktrail
