@@ -6,6 +6,14 @@ namespace {
 
 constexpr std::size_t kMinSlots = 16;
 
+void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 uint64_t pack(int32_t net, int32_t node) {
   return uint64_t{static_cast<uint32_t>(net)} << 32 | static_cast<uint32_t>(node);
 }
@@ -73,6 +81,19 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
         r.fromNode == from.node)
       return entry - 1;
   }
+}
+
+void HopIndex::prefetchSlot(const std::vector<link>& records, const NodeAddress& from,
+                            const NodeAddress& to) {
+  if (!current(records)) rebuild(records);
+  prefetch(&slots_[hashOf(from.net, from.node, to.net, to.node) & (slots_.size() - 1)]);
+}
+
+void HopIndex::prefetchRecord(const std::vector<link>& records, const NodeAddress& from,
+                              const NodeAddress& to) const {
+  if (!current(records)) return;
+  const uint32_t entry = slots_[hashOf(from.net, from.node, to.net, to.node) & (slots_.size() - 1)];
+  if (entry != 0) prefetch(&records[entry - 1]);
 }
 
 void HopIndex::appended(const std::vector<link>& records) {

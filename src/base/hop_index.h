@@ -31,6 +31,13 @@ class HopIndex {
   // records in place must call clear().
   std::size_t find(const std::vector<link>& records, const NodeAddress& from,
                    const NodeAddress& to);
+  // Hints for a find() of the same hop soon after: the first asks the memory
+  // for the hop's slot, the second, called after it, for the record the slot
+  // names. Neither changes what find() answers.
+  void prefetchSlot(const std::vector<link>& records, const NodeAddress& from,
+                    const NodeAddress& to);
+  void prefetchRecord(const std::vector<link>& records, const NodeAddress& from,
+                      const NodeAddress& to) const;
   // Takes in the record just appended by the caller, whose hop find() did
   // not know.
   void appended(const std::vector<link>& records);

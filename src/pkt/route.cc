@@ -19,9 +19,30 @@ bool isRouteBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Writes a number in decimal at `to`; the position after its last digit.
+char* appendNumber(char* to, int32_t value) {
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *to++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  char digits[10];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0) *to++ = digits[--n];
+  return to;
+}
+
 // The PATH values of a message joined by blanks, and then the own address.
 class RouteText {
  public:
+  // Only what is used is written: a message's route is a few hundred bytes
+  // of the 4 KB, and a route is made for every echomail message.
+  RouteText() { text_[0] = '\0'; }
+
   std::size_t size() const { return used_; }
   char* data() { return text_; }
 
@@ -45,12 +66,18 @@ class RouteText {
     return whole;
   }
 
+  // " net/node", as "%d" writes the numbers.
   void appendOwnAddress(const NodeAddress& own) {
-    std::snprintf(text_ + used_, kRouteSize - used_, " %d/%d", own.net, own.node);
+    char* p = text_ + used_;
+    *p++ = ' ';
+    p = appendNumber(p, own.net);
+    *p++ = '/';
+    p = appendNumber(p, own.node);
+    *p = '\0';
   }
 
  private:
-  char text_[kRouteSize] = {};
+  char text_[kRouteSize];
   std::size_t used_ = 0;
 };
 
@@ -111,6 +138,70 @@ char* nextToken(char** cursor) {
   return start;
 }
 
+// Up to nine digits (so nothing saturates); the position after them, or null
+// when there are none or more.
+const char* plainNumber(const char* p, int32_t* value) {
+  const char* start = p;
+  int32_t n = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (p - start == 9) return nullptr;
+    n = n * 10 + (*p++ - '0');
+  }
+  if (p == start) return nullptr;
+  *value = n;
+  return p;
+}
+
+// The two shapes nearly every PATH token has, "net/node" and a bare "node"
+// in plain digits, read in one go; they give what the lenient readers below
+// would. False for any other token, which is left to those.
+bool readPlainAddress(const char* token, const NodeAddress& previous, NodeAddress* address) {
+  int32_t first = 0;
+  const char* p = plainNumber(token, &first);
+  if (p == nullptr) return false;
+  if (*p == '\0') {
+    *address = {previous.net, first};
+    return true;
+  }
+  int32_t second = 0;
+  if (*p != '/' || (p = plainNumber(p + 1, &second)) == nullptr || *p != '\0') return false;
+  *address = {first, second};
+  return true;
+}
+
+// The hops of a route are looked up in batches: the table slots of a batch
+// are asked of the memory together, so that the fetches of a busy area's
+// scattered slots and records overlap instead of following one another.
+class HopBatch {
+ public:
+  // Left uninitialised on purpose: a batch is made for every message.
+  HopBatch() {}
+
+  bool add(const NodeAddress& from, const NodeAddress& to) {
+    hops_[size_] = {from.net, from.node, to.net, to.node};
+    return ++size_ == kSize;
+  }
+  void record(Area& area, uint32_t runDay) {
+    for (std::size_t i = 0; i < size_; ++i)
+      area.hopIndex.prefetchSlot(area.records, from(i), to(i));
+    for (std::size_t i = 0; i < size_; ++i)
+      area.hopIndex.prefetchRecord(area.records, from(i), to(i));
+    for (std::size_t i = 0; i < size_; ++i) recordHop(area, from(i), to(i), runDay);
+    size_ = 0;
+  }
+
+ private:
+  struct Pending {
+    int32_t fromNet, fromNode, toNet, toNode;
+  };
+  NodeAddress from(std::size_t i) const { return {hops_[i].fromNet, hops_[i].fromNode}; }
+  NodeAddress to(std::size_t i) const { return {hops_[i].toNet, hops_[i].toNode}; }
+
+  static constexpr std::size_t kSize = 32;
+  Pending hops_[kSize];
+  std::size_t size_ = 0;
+};
+
 void recordHops(RunState& run, Area& area, char* route) {
   char* cursor = route;
   const char* first = nextToken(&cursor);
@@ -118,20 +209,23 @@ void recordHops(RunState& run, Area& area, char* route) {
   // PATH never carries a zone; a first address that does not read as
   // net/node (a zone, a bare number) gives no route.
   if (first == nullptr || !scanNetNode(first, &previous)) return;
+  HopBatch batch;
   while (const char* token = nextToken(&cursor)) {
     NodeAddress current;
-    if (std::strchr(token, '/') != nullptr) {
+    if (readPlainAddress(token, previous, &current)) {
+    } else if (std::strchr(token, '/') != nullptr) {
       // An address that does not read as net/node (say 2:5020/1) ends the
       // route: the bare nodes after it could not be put into their net, and
       // a hop across it would join two systems that were not neighbours.
-      if (!scanNetNode(token, &current)) return;
+      if (!scanNetNode(token, &current)) break;
     } else {
       // FTS-0004 net compression: a bare number is a node of the net before.
       current = {previous.net, leadingInt(token)};
     }
-    if (current != previous) recordHop(area, previous, current, run.runDay);
+    if (current != previous && batch.add(previous, current)) batch.record(area, run.runDay);
     previous = current;
   }
+  batch.record(area, run.runDay);
 }
 
 }  // namespace
@@ -154,7 +248,10 @@ void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint3
 }
 
 void addRoute(RunState& run, Area& area, const char* text) {
-  const std::size_t length = std::strlen(text);
+  addRoute(run, area, text, std::strlen(text));
+}
+
+void addRoute(RunState& run, Area& area, const char* text, std::size_t length) {
   const std::size_t anchor = findLastSeenBy(text, length);
   RouteText route;
   if (!gatherPath(run, area, text, length, anchor == kNotFound ? 0 : anchor, &route)) return;

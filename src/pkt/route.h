@@ -4,6 +4,8 @@
 // neighbours on it is one hop, a `link` record of the area.
 #pragma once
 
+#include <cstddef>
+
 #include "app/run_state.h"
 #include "base/area.h"
 
@@ -12,6 +14,8 @@ namespace linktrail {
 // `text` runs from the CR that ends the AREA line to the message text's
 // terminating zero. Adds or refreshes the area's records; reports nothing.
 void addRoute(RunState& run, Area& area, const char* text);
+// The same for a text whose zero is known to be at text[length].
+void addRoute(RunState& run, Area& area, const char* text, std::size_t length);
 
 // Records one hop: refreshes the newest matching record's lastSeen or appends
 // a new record, and marks the area changed when anything moved.

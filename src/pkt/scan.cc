@@ -26,14 +26,22 @@ const char* stringEnd(const char* data, std::size_t size, std::size_t from) {
   return static_cast<const char*>(std::memchr(data + from, 0, size - from));
 }
 
-std::string tagOf(const char* begin, const char* end) {
-  std::string tag(begin, end);
-  for (char& c : tag)
+// The area key of a tag, in `tag`: a walk reuses one string for all its
+// messages, so a long tag costs no allocation each time.
+void tagOf(const char* begin, const char* end, std::string* tag) {
+  tag->assign(begin, end);
+  for (char& c : *tag)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return tag;
 }
 
-// The header checks in their order; true when the packet may be read.
+// The header checks in their order on the bytes of a whole packet.
+bool packetBytesPass(const char* bytes, std::size_t size) {
+  if (size < kPacketHeaderSize) return false;
+  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return false;
+  return packetHeaderPasses(reinterpret_cast<const unsigned char*>(bytes));
+}
+
+// The same checks on the file, reading only what they look at.
 bool packetPasses(FILE* file, long size) {
   if (size < static_cast<long>(kPacketHeaderSize)) return false;
   unsigned char last[2] = {1, 1};
@@ -43,6 +51,12 @@ bool packetPasses(FILE* file, long size) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return false;
   if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize) return false;
   return packetHeaderPasses(header);
+}
+
+// Bytes read from offset 0 into `to`, at most `count`.
+std::size_t readFromStart(FILE* file, char* to, std::size_t count) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  return std::fread(to, 1, count, file);
 }
 
 }  // namespace
@@ -71,36 +85,59 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
     reportError(run, kIncorrectPacket, name.c_str());
     return;
   }
+  // Unbuffered, the stream reads nothing ahead: the read of a packet goes
+  // straight into `body` with one system call, and seeks cost no reads.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   long size = -1;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
   if (size < 0) {
     reportError(run, kIncorrectPacket, name.c_str());  // unmeasurable: keep it
     return;
   }
-  if (!packetPasses(file.get(), size)) {
+
+  // A packet that fits the buffer is read whole at once and checked in
+  // memory. A larger one is checked on the file first, so that the buffer
+  // never grows for a file that is no packet; a packet that changed size
+  // since it was measured is checked on the file as it is now.
+  const std::size_t whole = static_cast<std::size_t>(size);
+  const std::size_t needed = whole + kBodySlack;
+  std::size_t got = 0;
+  bool readWhole = false;
+  if (whole >= kPacketHeaderSize && needed <= body->size()) {
+    got = readFromStart(file.get(), body->data(), whole);
+    readWhole = got == whole;
+  }
+  const bool passes =
+      readWhole ? packetBytesPass(body->data(), whole) : packetPasses(file.get(), size);
+  if (!passes) {
     reportError(run, kIncorrectPacket, name.c_str());
     file.close();
     if (run.KillPkt) removeFile(name.c_str());
     return;
   }
-
-  const std::size_t expected = static_cast<std::size_t>(size) - kPacketHeaderSize;
-  const std::size_t needed = static_cast<std::size_t>(size) + kBodySlack;
-  if (body->size() < needed) body->resize(needed);
-  std::size_t got = 0;
-  if (std::fseek(file.get(), static_cast<long>(kPacketHeaderSize), SEEK_SET) == 0)
-    got = std::fread(body->data(), 1, expected, file.get());
-  (*body)[got] = '\0';
+  if (!readWhole) {
+    if (body->size() < needed) {
+      body->clear();  // nothing in it is kept, so nothing is copied
+      body->resize(needed);
+    }
+    got = readFromStart(file.get(), body->data(), whole);
+  }
   file.close();
+
+  const std::size_t expected = whole - kPacketHeaderSize;
+  const std::size_t bodyGot = got > kPacketHeaderSize ? got - kPacketHeaderSize : 0;
+  char* data = body->data() + kPacketHeaderSize;
+  data[bodyGot] = '\0';
   // A packet whose body did not come in whole is walked as far as it was
   // read but kept, so that nothing of it is lost.
-  if (run.KillPkt && got == expected) removeFile(name.c_str());
-  walkMessages(run, body->data(), got, name);
+  if (run.KillPkt && bodyGot == expected) removeFile(name.c_str());
+  walkMessages(run, data, bodyGot, name);
 }
 
 void walkMessages(RunState& run, const char* data, std::size_t size, const std::string& packet) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   std::size_t p = 0;
+  std::string tag;
   for (;;) {
     ++run.messageCount;
     if (size - p < kMessageHeaderSize || wordAt(bytes + p) != kMessageType) return;
@@ -121,12 +158,12 @@ void walkMessages(RunState& run, const char* data, std::size_t size, const std::
       const char* tagEnd = static_cast<const char*>(
           std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
       if (tagEnd == nullptr) tagEnd = textEnd;
-      const std::string tag = tagOf(text + 5, tagEnd);
+      tagOf(text + 5, tagEnd, &tag);
       Area* area = run.AreaTable.find(tag);
       if (area == nullptr) area = autoAddArea(run, tag, packet);
       if (area != nullptr) {
         if (!area->loaded) area->loadBase(run.DataDir);
-        addRoute(run, *area, tagEnd);
+        addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));
       }
     }
 

@@ -81,6 +81,33 @@ TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
   }
 }
 
+TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
+  // After a larger packet the buffer holds the whole file, which is then
+  // read at once and checked in memory instead of on the file.
+  const std::string big =
+      packet(std::vector<PackedMessage>(50, echoMessage("AREA.ONE", {"5020/2"})));
+  for (bool kill : {false, true}) {
+    for (const PacketCase& c : packetCases()) {
+      ASSERT_LT(c.bytes.size(), big.size()) << c.what;
+      ScanFixture f;
+      f.run.KillPkt = kill;
+      f.run.AreaTable.insert("AREA.ONE", Area());
+      std::vector<char> body;
+      f.dir.write("big.pkt", big);
+      scanPacket(f.run, f.dir.name("big.pkt"), &body);
+      const int32_t messages = f.run.messageCount;
+      f.dir.write("a.pkt", c.bytes);
+      const std::string name = f.dir.name("a.pkt");
+      scanPacket(f.run, name, &body);
+      const std::string report =
+          c.accepted ? "" : "Incorrect packet file (or version): " + name + "\n";
+      EXPECT_EQ(f.errors(), report) << c.what;
+      EXPECT_EQ(f.run.messageCount - messages, c.accepted ? 1 : 0) << c.what;
+      EXPECT_EQ(f.dir.exists("a.pkt"), !kill) << c.what << " kill " << kill;
+    }
+  }
+}
+
 TEST(ScanPacket, AnAcceptedPacketRecordsItsRoutes) {
   ScanFixture f;
   f.dir.write("a.pkt", packet({echoMessage("area.one", {"5020/3 2"})}));

@@ -95,9 +95,14 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
     // Dot-files are the hidden files of this system.
     if (entry->d_name[0] == '.') continue;
     if (!wildMatch(pattern, entry->d_name, 0)) continue;
-    struct stat info;
-    const std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // The entry's type saves a stat per file where the file system gives
+    // it; a link is followed, as stat does.
+    if (entry->d_type != DT_REG) {
+      if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
+      struct stat info;
+      const std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
+      if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    }
     names.emplace_back(entry->d_name);
   }
   ::closedir(handle);
