@@ -14,6 +14,12 @@ namespace linktrail {
 // writers ("w") where the system supports it. Null when the open failed.
 FILE* openFile(const char* name, const char* mode, const char* share = nullptr);
 
+// Size of a file just opened for reading, as seeking to its end and ftell
+// would give it; the stream is left at its start. -1 when it cannot be
+// measured (a size beyond a long, and where the system tells it, anything
+// but an ordinary file).
+long openFileSize(FILE* file);
+
 // Removes a file; when the first try fails, clears the read-only attribute
 // (and on OS/2 releases a loaded module) and tries once more. 0 when removed;
 // a null name answers 1.

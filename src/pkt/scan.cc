@@ -88,8 +88,9 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
   // Unbuffered, the stream reads nothing ahead: the read of a packet goes
   // straight into `body` with one system call, and seeks cost no reads.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  long size = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+  // Measured without a seek, so that a packet that fits the buffer is read
+  // from where the open left the stream: open, size, read, close.
+  const long size = openFileSize(file.get());
   if (size < 0) {
     reportError(run, kIncorrectPacket, name.c_str());  // unmeasurable: keep it
     return;
@@ -104,7 +105,7 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
   std::size_t got = 0;
   bool readWhole = false;
   if (whole >= kPacketHeaderSize && needed <= body->size()) {
-    got = readFromStart(file.get(), body->data(), whole);
+    got = std::fread(body->data(), 1, whole, file.get());
     readWhole = got == whole;
   }
   const bool passes =

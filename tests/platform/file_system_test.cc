@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,20 @@ TEST_F(FileServicesTest, RemoveFile) {
   EXPECT_FALSE(scratch.exists("RO.PTB"));
   EXPECT_NE(removeFile(scratch.name("DIR.PTB").c_str()), 0);  // a directory is no file
   EXPECT_TRUE(scratch.exists("DIR.PTB"));
+}
+
+// The scan measures a packet this way and then reads it from the start.
+TEST_F(FileServicesTest, OpenFileSizeLeavesTheStreamAtItsStart) {
+  for (const std::string& bytes : {std::string(), std::string("x"), std::string(70000, '\1')}) {
+    scratch.write("A.PKT", bytes);
+    FILE* file = openFile(scratch.name("A.PKT").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(openFileSize(file), static_cast<long>(bytes.size()));
+    std::string read(bytes.size() + 1, '\0');
+    EXPECT_EQ(std::fread(read.data(), 1, read.size(), file), bytes.size());
+    EXPECT_EQ(read.substr(0, bytes.size()), bytes);
+    std::fclose(file);
+  }
 }
 
 TEST_F(FileServicesTest, RenameNeverReplaces) {

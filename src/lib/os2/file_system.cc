@@ -4,6 +4,7 @@
 
 #include <os2api.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "lib/os2/find_search.h"
@@ -22,6 +23,14 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
                                  : SH_DENYNO;
   }
   return os2_fsopen(name, mode, flag);
+}
+
+long openFileSize(FILE* file) {
+  // Measured by the C library: to the end and back to the start.
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long size = std::ftell(file);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+  return size;
 }
 
 int removeFile(const char* name) {

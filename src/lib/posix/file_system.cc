@@ -22,6 +22,13 @@ FILE* openFile(const char* name, const char* mode, const char* /*share*/) {
   return std::fopen(systemPath(name).c_str(), stdioMode.c_str());
 }
 
+long openFileSize(FILE* file) {
+  struct stat info;
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > LONG_MAX) return -1;
+  return static_cast<long>(info.st_size);
+}
+
 int removeFile(const char* name) {
   if (name == nullptr) return 1;
   // unlink, not remove: a directory is no file to remove.

@@ -2,9 +2,11 @@
 // this system's own separator.
 #include "lib/file_system.h"
 
+#include <io.h>
 #include <share.h>
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 
 #include "lib/wild_match.h"
@@ -23,6 +25,16 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
                    : denyWrite           ? _SH_DENYWR
                                          : _SH_DENYNO;
   return ::_fsopen(name, mode, flag);
+}
+
+long openFileSize(FILE* file) {
+  const int fd = ::_fileno(file);
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) return -1;
+  const __int64 size = ::_filelengthi64(fd);
+  // A long is 32 bits here: a larger file cannot be measured, as with ftell.
+  if (size < 0 || size > LONG_MAX) return -1;
+  return static_cast<long>(size);
 }
 
 int removeFile(const char* name) {
