@@ -1,5 +1,7 @@
 #include "pkt/kludge_search.h"
 
+#include <cstring>
+
 namespace linktrail {
 
 namespace {
@@ -28,12 +30,11 @@ std::size_t findLastSeenBy(const char* text, std::size_t length) {
 std::size_t findPathKludge(const char* text, std::size_t length, std::size_t from) {
   std::size_t pos = from;
   while (pos <= length && length - pos >= kPathLength) {
-    std::size_t i = kPathLength;
-    while (i > 0 && text[pos + i - 1] == kPathPattern[i - 1]) --i;
-    if (i == 0) return pos;
-    // The byte after the mismatching one: the last that matched, or the
-    // byte just after the window (at most the terminating zero).
-    pos += kPathShift[byteAt(text, pos + i)];
+    const void* hit = std::memchr(text + pos, kPathPattern[0], length - pos - kPathLength + 1);
+    if (hit == nullptr) return kNotFound;
+    pos = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    if (std::memcmp(text + pos + 1, kPathPattern + 1, kPathLength - 1) == 0) return pos;
+    ++pos;
   }
   return kNotFound;
 }

@@ -1,7 +1,9 @@
 // The two pattern searches of route extraction: the last "SEEN-BY: " of a
-// message text, searched backwards, and the next ^APATH: kludge, searched
-// forwards. Both are skip searches over fixed 256-entry shift tables, so the
-// body before the SEEN-BY lines is passed over without looking at most bytes.
+// message text, searched backwards with a skip search over a fixed 256-entry
+// shift table, so the body before the SEEN-BY lines is passed over without
+// looking at most bytes; and the next ^APATH: kludge, searched forwards for
+// its ^A, a byte that only kludges carry, so the search jumps from kludge to
+// kludge at the speed of memchr.
 #pragma once
 
 #include <array>
@@ -26,16 +28,6 @@ inline constexpr ShiftTable kSeenByShift = [] {
   for (auto& shift : table) shift = kSeenByLength;
   for (std::size_t i = kSeenByLength; i-- > 0;)
     table[static_cast<unsigned char>(kSeenByPattern[i])] = static_cast<uint8_t>(i + 1);
-  return table;
-}();
-
-// Forward search: 7 - the last position of a byte in ^APATH:, 7 for a byte
-// that is not in it.
-inline constexpr ShiftTable kPathShift = [] {
-  ShiftTable table{};
-  for (auto& shift : table) shift = kPathLength;
-  for (std::size_t i = 0; i < kPathLength; ++i)
-    table[static_cast<unsigned char>(kPathPattern[i])] = static_cast<uint8_t>(kPathLength - i);
   return table;
 }();
 

@@ -1,5 +1,5 @@
-// The two skip searches: their fixed shift tables, and agreement with a plain
-// byte-by-byte search on crafted and generated texts.
+// The two kludge searches: the backward one's fixed shift table, and
+// agreement of both with a plain search on crafted and generated texts.
 #include "pkt/kludge_search.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +27,11 @@ TEST(KludgeSearch, ShiftTables) {
                                          {'Y', 7}, {':', 8}, {' ', 9}, {'x', 9}, {'\0', 9}};
   for (auto [byte, shift] : seenBy)
     EXPECT_EQ(kSeenByShift[static_cast<unsigned char>(byte)], shift) << byte;
-  const std::pair<char, int> path[] = {{'\x01', 7}, {'P', 6}, {'A', 5}, {'T', 4}, {'H', 3},
-                                       {':', 2},    {' ', 1}, {'x', 7}, {'\0', 7}};
-  for (auto [byte, shift] : path)
-    EXPECT_EQ(kPathShift[static_cast<unsigned char>(byte)], shift) << int(byte);
   for (int b = 1; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     const auto i = static_cast<std::size_t>(b);
     if (std::strchr(kSeenByPattern, byte) == nullptr) {
       EXPECT_EQ(kSeenByShift[i], 9) << b;
-    }
-    if (std::strchr(kPathPattern, byte) == nullptr) {
-      EXPECT_EQ(kPathShift[i], 7) << b;
     }
   }
 }

@@ -1,0 +1,98 @@
+// Micro-benchmarks of the scan pass: route extraction from typical echomail
+// texts, the walk over the messages of a 1 MB packet, and the record search
+// of an area of n records.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "base/area.h"
+#include "bench_support.h"
+#include "corpus.h"
+#include "pkt/route.h"
+#include "pkt/scan.h"
+
+namespace linktrail::bench {
+namespace {
+
+constexpr uint32_t kDay = 2461000;
+
+RunState benchRun(const std::string& dataDir) {
+  RunState run;
+  run.runDay = kDay;
+  run.Address = {corpus::Generator::ownAddress().net, corpus::Generator::ownAddress().node};
+  run.DataDir = dataDir;
+  return run;
+}
+
+// The texts of the synthetic inbound, from the CR that ends the AREA line, as
+// addRoute gets them. All go into one area: after the first round every hop
+// is known and only refreshed, as on a node's ordinary day.
+void BM_AddRoute(benchmark::State& state) {
+  corpus::Generator generator(corpus::Options{});
+  std::vector<std::string> texts;
+  std::size_t bytes = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::string text;
+    generator.echoText(&text, 512 + static_cast<std::size_t>(i) * 7 % 7680);
+    texts.push_back(text.substr(text.find('\r')));
+    bytes += texts.back().size();
+  }
+  RunState run = benchRun("");
+  Area area;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    addRoute(run, area, texts[i].c_str(), texts[i].size());
+    i = (i + 1) % texts.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes / texts.size()));
+  state.counters["records"] = static_cast<double>(area.records.size());
+}
+BENCHMARK(BM_AddRoute);
+
+// A packet body of 1 MB of echomail over the corpus' areas, every area known
+// and its (missing) base loaded in the first round.
+void BM_WalkMessages(benchmark::State& state) {
+  ScratchDir dir;
+  corpus::Generator generator(corpus::Options{});
+  std::string packet;
+  generator.packet(&packet, std::size_t{1} << 20);
+  // The body after the header, with the zero and the room the scan's buffer
+  // keeps behind the data.
+  std::vector<char> body(packet.begin() + 58, packet.end());
+  const std::size_t size = body.size();
+  body.resize(size + 128, '\0');
+  RunState run = benchRun(dir.dataDir());
+  for (const std::string& tag : generator.areaTags()) {
+    std::string key = tag;
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    run.AreaTable.insert(key, Area()).tag = key;
+  }
+  for (auto _ : state) walkMessages(run, body.data(), size, "bench.pkt");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+  state.counters["messages"] =
+      benchmark::Counter(static_cast<double>(run.messageCount), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkMessages)->Unit(benchmark::kMicrosecond);
+
+// One hop of a message in an area of n records: a hop the base knows, found
+// and already seen today, in an order that jumps about the base.
+void BM_RecordSearch(benchmark::State& state) {
+  Area area;
+  area.records = routeRecords(static_cast<std::size_t>(state.range(0)), 5020, 1, kDay);
+  const std::vector<link> hops = area.records;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const link& hop = hops[i];
+    recordHop(area, {hop.fromNet, hop.fromNode}, {hop.toNet, hop.toNode}, kDay);
+    i = (i + 7919) % hops.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordSearch)->RangeMultiplier(10)->Range(10, 10000);
+
+}  // namespace
+}  // namespace linktrail::bench
