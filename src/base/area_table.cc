@@ -3,12 +3,19 @@
 namespace linktrail {
 
 Area* AreaTable::find(const std::string& key) {
-  auto it = areas_.find(key);
-  return it == areas_.end() ? nullptr : &it->second;
+  auto it = byKey_.find(key);
+  return it == byKey_.end() ? nullptr : it->second;
 }
 
 Area& AreaTable::insert(const std::string& key, const Area& area) {
-  return areas_.try_emplace(key, area).first->second;
+  const auto [it, added] = areas_.try_emplace(key, area);
+  if (added) byKey_.emplace(key, &it->second);
+  return it->second;
+}
+
+void AreaTable::index() {
+  byKey_.clear();
+  for (auto& [key, area] : areas_) byKey_.emplace(key, &area);
 }
 
 void AreaTable::saveChanged(const std::string& dataDir, FILE* console) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "base/area.h"
 
@@ -14,6 +15,16 @@ namespace linktrail {
 class AreaTable {
  public:
   using Map = std::map<std::string, Area>;
+
+  AreaTable() = default;
+  AreaTable(const AreaTable& other) : areas_(other.areas_) { index(); }
+  AreaTable& operator=(const AreaTable& other) {
+    areas_ = other.areas_;
+    index();
+    return *this;
+  }
+  AreaTable(AreaTable&&) = default;  // the nodes move, so the index stays true
+  AreaTable& operator=(AreaTable&&) = default;
 
   // The area of that key, or null.
   Area* find(const std::string& key);
@@ -29,7 +40,11 @@ class AreaTable {
   void saveChanged(const std::string& dataDir, FILE* console);
 
  private:
+  void index();
+
   Map areas_;  // std::string compares as unsigned bytes, a prefix first
+  // The scan looks up every message's area: by hash, not down the tree.
+  std::unordered_map<std::string, Area*> byKey_;
 };
 
 }  // namespace linktrail

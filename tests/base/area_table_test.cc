@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,25 @@ TEST(AreaTable, InsertStoresACopy) {
   table.insert("A", area);
   area.records.clear();
   EXPECT_EQ(table.find("A")->records.size(), 1u);
+}
+
+TEST(AreaTable, CopiesAndMovesFindTheirOwnAreas) {
+  AreaTable table;
+  table.insert("A", areaTagged("A"));
+  AreaTable copy = table;
+  copy.insert("B", areaTagged("B"));
+  ASSERT_NE(copy.find("A"), nullptr);
+  EXPECT_NE(copy.find("A"), table.find("A"));
+  EXPECT_EQ(table.find("B"), nullptr);
+  AreaTable assigned;
+  assigned.insert("C", areaTagged("C"));
+  assigned = copy;
+  EXPECT_EQ(assigned.find("C"), nullptr);
+  EXPECT_EQ(assigned.find("B"), &std::next(assigned.begin())->second);
+  Area* const b = copy.find("B");
+  AreaTable moved = std::move(copy);
+  EXPECT_EQ(moved.find("B"), b);
+  EXPECT_EQ(moved.size(), 2u);
 }
 
 TEST(AreaTable, WalkIsInUnsignedByteOrderPrefixFirst) {
