@@ -15,8 +15,9 @@
 # Usage: bench/run-scan-bench.sh [--packets N] [--size BYTES[K|M|G]] [--seed N]
 #            [--rounds N] [--corpus DIR] [--no-double] [--no-build]
 #   --no-double  skip the run on a corpus of twice the packets and bytes
-#   --corpus     where the corpora are kept (default build/bench-corpus); a
-#                corpus is generated again only when its parameters changed
+#   --corpus     where the corpora are kept (default $TMPDIR/linktrail-bench-corpus,
+#                /tmp without TMPDIR: a full corpus and its double take 1.5 GB);
+#                a corpus is generated again only when its parameters changed
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +27,7 @@ seed=1
 rounds=7
 double=1
 build=1
-corpora=$root/build/bench-corpus
+corpora=${TMPDIR:-/tmp}/linktrail-bench-corpus
 while [ $# -gt 0 ]; do
   case $1 in
     --packets) packets=$2; shift 2 ;;

@@ -10,4 +10,4 @@ cmake --build --preset bench
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 bench/run-scan-bench.sh --no-build --packets 100 --size 2M --rounds 1 --corpus "$corpus"
-build/bench/bench/linktrail-micro-bench --benchmark_min_time=0.001
+bench/run-micro-bench.sh --no-build --benchmark_min_time=0.001
