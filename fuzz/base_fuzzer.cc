@@ -1,7 +1,8 @@
 // Fuzzes the path base as it comes from disk: the .ptb decoder, the load
-// through the file services, the ageing of the clean pass and the report
-// drawn from the records, which may form any graph (loops, self-hops, hops
-// that lead nowhere).
+// through the file services, the ageing of the clean pass, the report drawn
+// from the records, which may form any graph (loops, self-hops, hops that
+// lead nowhere), and the scan's record search over a base that holds a hop
+// more than once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "base/area.h"
 #include "base/base_file.h"
+#include "pkt/route.h"
 #include "report/report.h"
 #include "scratch.h"
 
@@ -32,6 +34,43 @@ bool sameRecords(const std::vector<link>& a, const std::vector<link>& b) {
 std::string image(const std::vector<link>& records) {
   const std::vector<unsigned char> bytes = encodeBase(records);
   return {bytes.begin(), bytes.end()};
+}
+
+// The record search as the scan once made it: from the newest record back.
+void plainRecordHop(std::vector<link>& records, bool& changed, const NodeAddress& from,
+                    const NodeAddress& to) {
+  for (std::size_t i = records.size(); i-- > 0;) {
+    link& r = records[i];
+    if (r.toNet == to.net && r.toNode == to.node && r.fromNet == from.net &&
+        r.fromNode == from.node) {
+      if (r.lastSeen != kRunDay) changed = true;
+      r.lastSeen = kRunDay;
+      return;
+    }
+  }
+  records.push_back({to.net, to.node, from.net, from.node, kRunDay});
+  changed = true;
+}
+
+// recordHop against the plain search, on records and hops made from the
+// bytes with addresses of three values each, so that a base holds some hops
+// twice and a route meets its hops again.
+void checkRecordSearch(const uint8_t* data, std::size_t size) {
+  auto small = [](uint8_t byte) { return static_cast<int32_t>(byte % 3); };
+  Area area;
+  for (std::size_t i = 0; i + kRecordSize <= size && area.records.size() < 40; i += kRecordSize)
+    area.records.push_back({small(data[i]), small(data[i + 1]), small(data[i + 2]),
+                            small(data[i + 3]), kRunDay - static_cast<uint32_t>(data[i + 4] % 3)});
+  std::vector<link> plain = area.records;
+  bool plainChanged = false;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const NodeAddress from = {small(data[i]), small(static_cast<uint8_t>(data[i] / 3))};
+    const NodeAddress to = {small(data[i + 1]), small(static_cast<uint8_t>(data[i + 1] / 3))};
+    recordHop(area, from, to, kRunDay);
+    plainRecordHop(plain, plainChanged, from, to);
+    check(sameRecords(area.records, plain) && area.changed == plainChanged,
+          "the record search disagrees with a search from the newest record back");
+  }
 }
 
 }  // namespace
@@ -81,6 +120,8 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   const std::string stored = scratch.read("FUZZ.ptb");
   if (!records.empty())
     check(stored == image(area.records), "the aged base on disk is not its records");
+
+  checkRecordSearch(data, size);
   return 0;
 }
 

@@ -1,15 +1,19 @@
 // Fuzzes the scan of one packet file: the header checks, the read, the walk
 // over the packed messages, area creation from their tags and the route
-// extraction of every echomail message. The bytes after the header are then
-// walked once more from a buffer that ends right after their zero, so that a
-// read past the data shows at once (the scan's own buffer has room behind
-// the data).
+// extraction of every echomail message. The packet is scanned with an empty
+// packet buffer (checked on the file) and with one it fits (read whole and
+// checked in memory), and its bytes after the header are walked once more
+// from a buffer that ends right after their zero, so that a read past the
+// data shows at once; all three must learn the same.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/config.h"
 #include "app/text_failure.h"
@@ -101,16 +105,39 @@ void checkRun(RunState& run) {
   }
 }
 
+// What a run learnt, for comparing two ways of reading the same packet.
+std::map<std::string, std::vector<std::array<int64_t, 5>>> learnt(RunState& run) {
+  std::map<std::string, std::vector<std::array<int64_t, 5>>> areas;
+  for (auto& [key, area] : run.AreaTable) {
+    auto& records = areas[key];
+    for (const link& r : area.records)
+      records.push_back({r.toNet, r.toNode, r.fromNet, r.fromNode, r.lastSeen});
+  }
+  areas["\x01messages"].push_back({run.messageCount, run.newAreaCount, 0, 0, 0});
+  return areas;
+}
+
+// Scans the packet as a file; `buffer` is the size of the packet buffer the
+// scan starts with (a scan reuses one, and a packet that fits it is read and
+// checked in memory).
+std::map<std::string, std::vector<std::array<int64_t, 5>>> scanFile(const uint8_t* data,
+                                                                    std::size_t size,
+                                                                    std::size_t buffer) {
+  RunState run;
+  startRun(run);
+  scratch().write("in.pkt", data, size);
+  std::vector<char> body(buffer);
+  scanPacket(run, scratch().name("in.pkt"), &body);
+  checkRun(run);
+  return learnt(run);
+}
+
 }  // namespace
 
 int fuzzOne(const uint8_t* data, std::size_t size) {
-  {
-    RunState run;
-    startRun(run);
-    scratch().write("in.pkt", data, size);
-    scanPacket(run, scratch().name("in.pkt"));
-    checkRun(run);
-  }
+  const auto scanned = scanFile(data, size, 0);
+  check(scanFile(data, size, size + 200) == scanned,
+        "a packet read in memory gives other results than one checked on the file");
   if (size >= kPacketHeaderSize) {
     const std::size_t length = size - kPacketHeaderSize;
     const std::unique_ptr<char[]> body(new char[length + 1]);
@@ -120,6 +147,9 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
     startRun(run);
     walkMessages(run, body.get(), length, "in.pkt");
     checkRun(run);
+    const unsigned char* bytes = data;
+    const bool passes = bytes[size - 2] == 0 && bytes[size - 1] == 0 && packetHeaderPasses(bytes);
+    if (passes) check(learnt(run) == scanned, "the scan and the walk of its body disagree");
   }
   return 0;
 }
