@@ -117,8 +117,8 @@ bool gatherPath(RunState& run, const Area& area, const char* text, std::size_t l
     }
     std::size_t value = found + kPathLength;
     while (text[value] == ' ') ++value;
-    std::size_t end = value;
-    while (text[end] != '\0' && text[end] != '\r' && text[end] != '\n') ++end;
+    // The value runs to the line end (CR or LF) or to the end of the text.
+    const std::size_t end = value + std::strcspn(text + value, "\r\n");
     if (!route->appendValue(text + value, end - value)) break;
     pos = end;
   }
