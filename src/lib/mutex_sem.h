@@ -47,6 +47,7 @@ class MutexSem : public errNo, public osSemaphore {
 
  private:
   void drop();
+  void closeHandle();  // the build's own: gives the system handle back
   int32_t* useCount = nullptr;
 };
 
@@ -57,12 +58,13 @@ class EventSem : public errNo, public osSemaphore {
   EventSem& operator=(const EventSem& other);
   ~EventSem() override;
 
-  int post();                  // 0 on success
-  int reset();                 // 0 on success
+  int post();                   // 0 on success
+  int reset();                  // 0 on success
   int wait(int32_t timeoutMs);  // 0 posted, 1 time-out, -1 failure
 
  private:
   void drop();
+  void closeHandle();  // the build's own: gives the system handle back
   int32_t* useCount = nullptr;
 };
 

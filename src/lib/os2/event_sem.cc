@@ -32,32 +32,8 @@ EventSem::EventSem(const char* name, bool shared) : errNo(0), useCount(new int32
   handle = rc == NO_ERROR ? static_cast<intptr_t>(event) : -1;
 }
 
-EventSem::EventSem(const EventSem& other)
-    : errNo(other), osSemaphore(other), useCount(other.useCount) {
-  ++*useCount;
-}
-
-EventSem& EventSem::operator=(const EventSem& other) {
-  if (this == &other) return *this;
-  drop();
-  errorNo = other.errorNo;
-  handle = other.handle;
-  useCount = other.useCount;
-  ++*useCount;
-  return *this;
-}
-
-EventSem::~EventSem() {
-  drop();
-}
-
-void EventSem::drop() {
-  if (useCount == nullptr || --*useCount > 0) return;
-  delete useCount;
-  useCount = nullptr;
-  if (handle == -1) return;
+void EventSem::closeHandle() {
   errorNo = static_cast<int32_t>(DosCloseEventSem(systemHandle(handle)));
-  handle = -1;
 }
 
 int EventSem::post() {

@@ -39,33 +39,9 @@ MutexSem::MutexSem(const char* name, bool acquire, bool shared)
   }
 }
 
-MutexSem::MutexSem(const MutexSem& other)
-    : errNo(other), osSemaphore(other), useCount(other.useCount) {
-  ++*useCount;
-}
-
-MutexSem& MutexSem::operator=(const MutexSem& other) {
-  if (this == &other) return *this;
-  drop();
-  errorNo = other.errorNo;
-  handle = other.handle;
-  useCount = other.useCount;
-  ++*useCount;
-  return *this;
-}
-
-MutexSem::~MutexSem() {
-  drop();
-}
-
-void MutexSem::drop() {
-  if (useCount == nullptr || --*useCount > 0) return;
-  delete useCount;
-  useCount = nullptr;
-  if (handle == -1) return;
+void MutexSem::closeHandle() {
   release();
   errorNo = static_cast<int32_t>(DosCloseMutexSem(systemHandle(handle)));
-  handle = -1;
 }
 
 int MutexSem::request(int32_t timeoutMs) {

@@ -33,32 +33,8 @@ EventSem::EventSem(const char* name, bool /*shared: always system-wide here*/)
   handle = fd;
 }
 
-EventSem::EventSem(const EventSem& other)
-    : errNo(other), osSemaphore(other), useCount(other.useCount) {
-  ++*useCount;
-}
-
-EventSem& EventSem::operator=(const EventSem& other) {
-  if (this == &other) return *this;
-  drop();
-  errorNo = other.errorNo;
-  handle = other.handle;
-  useCount = other.useCount;
-  ++*useCount;
-  return *this;
-}
-
-EventSem::~EventSem() {
-  drop();
-}
-
-void EventSem::drop() {
-  if (useCount == nullptr || --*useCount > 0) return;
-  delete useCount;
-  useCount = nullptr;
-  if (handle == -1) return;
+void EventSem::closeHandle() {
   errorNo = ::close(static_cast<int>(handle)) == 0 ? 0 : errno;
-  handle = -1;
 }
 
 int EventSem::post() {
