@@ -1,7 +1,8 @@
 // Fuzzes route extraction over one message text (up to its first zero): the
-// two skip searches against plain searches, and what addRoute promises: no
-// self-hop, each hop once, every record seen today, the same message again
-// changing nothing, and another area getting the same hops from it.
+// SEEN-BY skip search and the ^APATH search against plain searches, and what
+// addRoute promises: no self-hop, each hop once, every record seen today, the
+// same message again changing nothing, and another area getting the same hops
+// from it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
