@@ -7,50 +7,14 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/expected_files.h"
 
 namespace linktrail::e2e {
 namespace {
 
-struct Hop {
-  int32_t toNet, toNode, fromNet, fromNode;
-  uint32_t lastSeen = 0;
-};
-
-void putLittleEndian(std::string& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-// A .ptb image: 20 bytes per hop, little-endian, in field order.
-std::string base(const std::vector<Hop>& hops) {
-  std::string bytes;
-  for (const Hop& h : hops) {
-    putLittleEndian(bytes, static_cast<uint32_t>(h.toNet));
-    putLittleEndian(bytes, static_cast<uint32_t>(h.toNode));
-    putLittleEndian(bytes, static_cast<uint32_t>(h.fromNet));
-    putLittleEndian(bytes, static_cast<uint32_t>(h.fromNode));
-    putLittleEndian(bytes, h.lastSeen);
-  }
-  return bytes;
-}
-
-// Report bytes from a picture: "\n" is CR LF on every build, and the marks of
-// the tree drawing stand for its bytes: | B3, ` C0, + C3, = C4.
-std::string report(const std::string& picture) {
-  std::string bytes;
-  for (const char c : picture) {
-    const char* drawn = c == '\n'  ? "\r\n"
-                        : c == '|' ? "\xB3"
-                        : c == '`' ? "\xC0"
-                        : c == '+' ? "\xC3"
-                        : c == '=' ? "\xC4"
-                                   : nullptr;
-    if (drawn != nullptr)
-      bytes += drawn;
-    else
-      bytes += c;
-  }
-  return bytes;
-}
+using test::base;
+using test::Hop;
+using test::report;
 
 std::vector<std::string> reports(const Scratch& s) {
   std::vector<std::string> names;

@@ -13,38 +13,18 @@
 #include <vector>
 
 #include "e2e.h"
+#include "support/expected_files.h"
 #include "support/packet_builder.h"
 
 namespace linktrail::e2e {
 namespace {
 
+using test::base;
 using test::echoText;
+using test::Hop;
 using test::PackedMessage;
 using test::packet;
 using test::PacketHeader;
-
-struct Hop {
-  int32_t toNet, toNode, fromNet, fromNode;
-  uint32_t lastSeen;
-  friend bool operator==(const Hop&, const Hop&) = default;
-};
-
-void putLittleEndian(std::string& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-// A .ptb image: 20 bytes per hop, little-endian, in field order.
-std::string base(const std::vector<Hop>& hops) {
-  std::string bytes;
-  for (const Hop& h : hops) {
-    putLittleEndian(bytes, static_cast<uint32_t>(h.toNet));
-    putLittleEndian(bytes, static_cast<uint32_t>(h.toNode));
-    putLittleEndian(bytes, static_cast<uint32_t>(h.fromNet));
-    putLittleEndian(bytes, static_cast<uint32_t>(h.fromNode));
-    putLittleEndian(bytes, h.lastSeen);
-  }
-  return bytes;
-}
 
 PackedMessage message(const std::string& text) {
   PackedMessage m;

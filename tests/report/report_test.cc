@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "base/base_file.h"
+#include "support/expected_files.h"
 
 namespace linktrail {
 namespace {
 
 namespace fs = std::filesystem;
+using test::report;
 
 link hop(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode) {
   return link{toNet, toNode, fromNet, fromNode, 0};
@@ -55,25 +57,6 @@ class ReportTest : public testing::Test {
   fs::path dir_;
   RunState run_;
 };
-
-// Expected report text: "\n" stands for CR LF, and the marks of the tree
-// drawing for its bytes: | B3, ` C0, + C3, = C4.
-std::string report(const std::string& picture) {
-  std::string bytes;
-  for (const char c : picture) {
-    const char* drawn = c == '\n'  ? "\r\n"
-                        : c == '|' ? "\xB3"
-                        : c == '`' ? "\xC0"
-                        : c == '+' ? "\xC3"
-                        : c == '=' ? "\xC4"
-                                   : nullptr;
-    if (drawn != nullptr)
-      bytes += drawn;
-    else
-      bytes += c;
-  }
-  return bytes;
-}
 
 TEST_F(ReportTest, ExampleTreeByteForByte) {
   addArea("FIDO/TEST", "FIDO.TEST", {hop(2, 463, 3, 7), hop(2, 100, 1, 5), hop(2, 463, 2, 100)});
