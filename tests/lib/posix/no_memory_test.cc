@@ -30,18 +30,25 @@ namespace {
 // from outside, so that the compiler cannot leave the allocations out.
 void* volatile heldBlocks = nullptr;
 
-// Takes every block the heap still gives, from large to single bytes.
+void holdAll(std::size_t size) {
+  while (void* block = std::malloc(size)) {
+    void* chain = heldBlocks;
+    std::memcpy(block, &chain, sizeof chain);
+    heldBlocks = block;
+  }
+}
+
+// Takes every block the heap still gives, from large to single bytes. The
+// small sizes are taken one size class after another: freed blocks the parent
+// left in the per-size caches are only given out for their own size.
 void exhaustHeap() {
   rlimit cap{0, 0};
   ::getrlimit(RLIMIT_AS, &cap);
   cap.rlim_cur = 0;  // below what the process uses: no mapping grows any more
   ::setrlimit(RLIMIT_AS, &cap);
-  for (std::size_t size : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{64}, sizeof(void*)})
-    while (void* block = std::malloc(size)) {
-      void* chain = heldBlocks;
-      std::memcpy(block, &chain, sizeof chain);
-      heldBlocks = block;
-    }
+  for (std::size_t size : {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{4096}})
+    holdAll(size);
+  for (std::size_t size = 1032; size >= sizeof(void*); size -= 8) holdAll(size);
 }
 
 // Runs in the child: "" when every check held, else the failed ones.
