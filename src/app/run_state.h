@@ -11,6 +11,7 @@
 
 #include "base/area_table.h"
 #include "base/node_address.h"
+#include "base/route_numbers.h"
 #include "lib/owned.h"
 
 namespace linktrail {
@@ -46,6 +47,9 @@ struct RunState {
   // area of its message: a message repeating it adds nothing.
   std::array<char, 4096> lastPathTail{};
   const Area* lastPathArea = nullptr;
+  // The distinct routes the scan met, numbered for the areas' marks of the
+  // routes they recorded today.
+  RouteNumbers routeNumbers;
 
   // Progress goes to `console`, input errors to `errors` (and the log).
   FILE* console = stdout;

@@ -44,6 +44,26 @@ void HopIndex::clear() {
   slots_.clear();
   indexed_ = 0;
   data_ = nullptr;
+  recorded_.clear();
+}
+
+void HopIndex::restart(const std::vector<link>& records) {
+  recorded_.clear();
+  rebuild(records);
+}
+
+void HopIndex::markRoute(const std::vector<link>& records, const RouteNumbers& routes,
+                         uint32_t number, uint32_t day) {
+  if (!current(records)) return;
+  if (day != day_ || &routes != routes_) {
+    recorded_.clear();
+    day_ = day;
+    routes_ = &routes;
+  }
+  const std::size_t word = number / 64;
+  if (word > records.size()) return;
+  if (word >= recorded_.size()) recorded_.resize(word + 1);
+  recorded_[word] |= uint64_t{1} << (number % 64);
 }
 
 void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
@@ -70,7 +90,7 @@ void HopIndex::rebuild(const std::vector<link>& records) {
 
 std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& from,
                            const NodeAddress& to) {
-  if (!current(records)) rebuild(records);
+  if (!current(records)) restart(records);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hashOf(from.net, from.node, to.net, to.node) & mask;;
        slot = (slot + 1) & mask) {
@@ -85,7 +105,7 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
 
 void HopIndex::prefetchSlot(const std::vector<link>& records, const NodeAddress& from,
                             const NodeAddress& to) {
-  if (!current(records)) rebuild(records);
+  if (!current(records)) restart(records);
   prefetch(&slots_[hashOf(from.net, from.node, to.net, to.node) & (slots_.size() - 1)]);
 }
 
@@ -98,8 +118,12 @@ void HopIndex::prefetchRecord(const std::vector<link>& records, const NodeAddres
 
 void HopIndex::appended(const std::vector<link>& records) {
   // Anything but exactly one record more than the table covers: start over.
-  if (records.size() != indexed_ + 1 || records.size() * 2 > slots_.size()) {
-    rebuild(records);
+  if (records.size() != indexed_ + 1) {
+    restart(records);
+    return;
+  }
+  if (records.size() * 2 > slots_.size()) {
+    rebuild(records);  // grown by its own record: what is marked still holds
     return;
   }
   insert(records, records.size() - 1);

@@ -1,7 +1,9 @@
 // Where each hop sits in an area's records: an open-addressing table of record
 // positions keyed by the hop's four numbers. A busy area holds thousands of
 // hops and every message brings a dozen, so the scan looks each one up here
-// instead of walking the base from its newest record back.
+// instead of walking the base from its newest record back. Beside the table,
+// one bit per route of the run's numbering (route_numbers.h) tells which
+// routes the area has recorded today.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 
 #include "base/link.h"
 #include "base/node_address.h"
+#include "base/route_numbers.h"
 
 namespace linktrail {
 
@@ -27,8 +30,8 @@ class HopIndex {
 
   // Position of the newest record of the hop from -> to, or npos. The table
   // is built again whenever the records are not the ones it was built for
-  // (another length or another array); code that rewrites the addresses of
-  // records in place must call clear().
+  // (another length or another array); code that rewrites the addresses or
+  // days of records in place must call clear().
   std::size_t find(const std::vector<link>& records, const NodeAddress& from,
                    const NodeAddress& to);
   // Hints for a find() of the same hop soon after: the first asks the memory
@@ -43,16 +46,34 @@ class HopIndex {
   void appended(const std::vector<link>& records);
   void clear();
 
+  // Whether the route that `routes` numbered `number` was recorded on `day`
+  // while the records stayed the ones this table follows: each hop of it then
+  // has its record with that day, and recording it again changes nothing.
+  bool routeRecorded(const std::vector<link>& records, const RouteNumbers& routes, uint32_t number,
+                     uint32_t day) const {
+    return number / 64 < recorded_.size() && (recorded_[number / 64] >> (number % 64) & 1) != 0 &&
+           day == day_ && &routes == routes_ && current(records);
+  }
+  // Notes a route whose hops the caller has just recorded on `day`. The marks
+  // take at most a word per record, so they never outgrow the base.
+  void markRoute(const std::vector<link>& records, const RouteNumbers& routes, uint32_t number,
+                 uint32_t day);
+
  private:
   void rebuild(const std::vector<link>& records);
+  // The records changed behind the table's back: nothing marked holds.
+  void restart(const std::vector<link>& records);
   void insert(const std::vector<link>& records, std::size_t position);
   bool current(const std::vector<link>& records) const {
     return !slots_.empty() && records.size() == indexed_ && records.data() == data_;
   }
 
-  std::vector<uint32_t> slots_;  // record position + 1; 0 is an empty slot
-  std::size_t indexed_ = 0;      // records covered
-  const link* data_ = nullptr;   // the array they were in
+  std::vector<uint32_t> slots_;           // record position + 1; 0 is an empty slot
+  std::size_t indexed_ = 0;               // records covered
+  const link* data_ = nullptr;            // the array they were in
+  std::vector<uint64_t> recorded_;        // a bit per route number of routes_
+  const RouteNumbers* routes_ = nullptr;  // the numbering the marks are of
+  uint32_t day_ = 0;                      // and the day they were recorded
 };
 
 }  // namespace linktrail

@@ -74,6 +74,7 @@ class RouteText {
     *p++ = '/';
     p = appendNumber(p, own.node);
     *p = '\0';
+    used_ = static_cast<std::size_t>(p - text_);
   }
 
  private:
@@ -256,7 +257,14 @@ void addRoute(RunState& run, Area& area, const char* text, std::size_t length) {
   RouteText route;
   if (!gatherPath(run, area, text, length, anchor == kNotFound ? 0 : anchor, &route)) return;
   route.appendOwnAddress(ownAddress(run, area));
+  // A route this area recorded today already refreshes nothing.
+  const uint32_t number = run.routeNumbers.numberOf(route.data(), route.size());
+  if (number != RouteNumbers::kNone &&
+      area.hopIndex.routeRecorded(area.records, run.routeNumbers, number, run.runDay))
+    return;
   recordHops(run, area, route.data());
+  if (number != RouteNumbers::kNone)
+    area.hopIndex.markRoute(area.records, run.routeNumbers, number, run.runDay);
 }
 
 }  // namespace linktrail

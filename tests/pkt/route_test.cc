@@ -260,6 +260,75 @@ TEST(AddRoute, MessageWithoutKludgeLeavesTheTail) {
   EXPECT_EQ(run.lastPathTail.data(), tail);
 }
 
+// A route an area recorded today is passed over when it comes again; that must
+// never differ from reading it and looking every hop up. The same messages,
+// drawn from a few dozen routes, and the same changes from outside (a save, a
+// reload of older records, a purge, the next day) go to areas that remember
+// what they recorded and to areas that forget it before every message.
+TEST(AddRoute, RoutesSeenAgainAgreeWithLookingEveryHopUp) {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto below = [&state](uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint32_t>(state % n);
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    std::string text = below(2) != 0 ? "\rSEEN-BY: 1/1\r" : "\r";
+    for (uint32_t line = below(3) + 1; line > 0; --line) {
+      text += P;
+      for (uint32_t hop = below(6) + 1; hop > 0; --hop) {
+        text += std::to_string(below(3) + 1) + '/' + std::to_string(below(8) + 1);
+        if (below(2) != 0) text += ' ' + std::to_string(below(8) + 1);  // net compressed
+        text += ' ';
+      }
+      text += '\r';
+    }
+    texts.push_back(text);
+  }
+  RunState remembering = freshRun();
+  RunState forgetting = freshRun();
+  Area marked[3];
+  Area plain[3];
+  for (int step = 0; step < 4000; ++step) {
+    const uint32_t k = below(3);
+    switch (below(40)) {
+      case 0:  // a save
+        marked[k].changed = plain[k].changed = false;
+        break;
+      case 1:  // a reload of the records as they were a day before, in a new array
+        for (Area* area : {&marked[k], &plain[k]}) {
+          std::vector<link> older = area->records;
+          for (link& r : older) r.lastSeen = remembering.runDay - 1;
+          area->records = std::move(older);
+        }
+        break;
+      case 2:  // a purge of the older half
+        for (Area* area : {&marked[k], &plain[k]})
+          area->records.erase(
+              area->records.begin(),
+              area->records.begin() + static_cast<std::ptrdiff_t>(area->records.size() / 2));
+        break;
+      case 3:  // the next day
+        ++remembering.runDay;
+        ++forgetting.runDay;
+        break;
+      default: {
+        const std::string& text = texts[below(static_cast<uint32_t>(texts.size()))];
+        addRoute(remembering, marked[k], text.c_str());
+        plain[k].hopIndex.clear();
+        addRoute(forgetting, plain[k], text.c_str());
+      }
+    }
+    ASSERT_EQ(hopsOf(marked[k]), hopsOf(plain[k])) << "step " << step;
+    for (std::size_t i = 0; i < plain[k].records.size(); ++i)
+      ASSERT_EQ(marked[k].records[i].lastSeen, plain[k].records[i].lastSeen) << "step " << step;
+    ASSERT_EQ(marked[k].changed, plain[k].changed) << "step " << step;
+  }
+  EXPECT_GT(remembering.routeNumbers.size(), 30u);
+}
+
 TEST(RecordHop, RefreshesTheNewestMatchOnlyWhenTheDayDiffers) {
   Area area;
   area.records = {{2, 2, 1, 1, kDay - 5}, {2, 2, 1, 1, kDay - 5}, {3, 3, 2, 2, kDay}};

@@ -1,0 +1,43 @@
+// Numbers for the distinct routes a run meets. Mail from one system reaches
+// this node along the same systems every time, so a large inbound holds a
+// few thousand different routes, each in many messages and many areas. The
+// scan numbers a route's text once here; an area then marks by that number
+// the routes it has recorded today (hop_index.h), and a route seen again is
+// passed over without reading its addresses or touching the area's records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace linktrail {
+
+class RouteNumbers {
+ public:
+  static constexpr uint32_t kNone = ~0u;
+  // Bounds of the table, so that an inbound of endless different routes
+  // costs no more than this: later routes get no number.
+  static constexpr uint32_t kMaxRoutes = 1u << 18;
+  static constexpr std::size_t kMaxText = std::size_t{16} << 20;
+
+  // The number of a route text, from 0 in the order routes are first met;
+  // kNone once the table is full.
+  uint32_t numberOf(const char* text, std::size_t length);
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Entry {
+    uint64_t hash;
+    uint32_t offset;  // of the text in text_
+    uint32_t length;
+    uint32_t number;  // + 1; 0 is an empty entry
+  };
+  void grow();
+
+  std::vector<Entry> table_;
+  std::string text_;  // the texts of all numbered routes, one after another
+  uint32_t count_ = 0;
+};
+
+}  // namespace linktrail
