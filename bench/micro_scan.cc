@@ -27,30 +27,49 @@ RunState benchRun(const std::string& dataDir) {
 }
 
 // The texts of the synthetic inbound, from the CR that ends the AREA line, as
-// addRoute gets them. All go into one area: after the first round every hop
-// is known and only refreshed, as on a node's ordinary day.
-void BM_AddRoute(benchmark::State& state) {
+// addRoute gets them.
+std::vector<std::string> routeTexts(std::size_t* bytes) {
   corpus::Generator generator(corpus::Options{});
   std::vector<std::string> texts;
-  std::size_t bytes = 0;
   for (int i = 0; i < 1000; ++i) {
     std::string text;
     generator.echoText(&text, 512 + static_cast<std::size_t>(i) * 7 % 7680);
     texts.push_back(text.substr(text.find('\r')));
-    bytes += texts.back().size();
+    *bytes += texts.back().size();
   }
+  return texts;
+}
+
+// All texts go into one area, round after round. With `nextDay` false, after
+// the first round every route is one the area recorded today (a large
+// inbound's common case); with it true the run's day moves on after every
+// round, so that each route is met for the first time that day and each of
+// its hops, all known by then, is looked up and refreshed.
+void addRouteRounds(benchmark::State& state, bool nextDay) {
+  std::size_t bytes = 0;
+  const std::vector<std::string> texts = routeTexts(&bytes);
   RunState run = benchRun("");
   Area area;
   std::size_t i = 0;
   for (auto _ : state) {
     addRoute(run, area, texts[i].c_str(), texts[i].size());
     i = (i + 1) % texts.size();
+    if (i == 0 && nextDay) ++run.runDay;
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes / texts.size()));
   state.counters["records"] = static_cast<double>(area.records.size());
 }
+
+void BM_AddRoute(benchmark::State& state) {
+  addRouteRounds(state, false);
+}
 BENCHMARK(BM_AddRoute);
+
+void BM_AddRouteFirstToday(benchmark::State& state) {
+  addRouteRounds(state, true);
+}
+BENCHMARK(BM_AddRouteFirstToday);
 
 // A packet body of 1 MB of echomail over the corpus' areas, every area known
 // and its (missing) base loaded in the first round.

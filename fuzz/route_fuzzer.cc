@@ -2,12 +2,15 @@
 // SEEN-BY skip search and the ^APATH search against plain searches, and what
 // addRoute promises: no self-hop, each hop once, every record seen today, the
 // same message again changing nothing, and another area getting the same hops
-// from it.
+// from it. The texts between the input's zero bytes, as messages one after
+// another, check that a route an area has recorded is passed over exactly
+// when looking its hops up would change nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pkt/kludge_search.h"
@@ -77,6 +80,39 @@ void checkRecords(const Area& area) {
   }
 }
 
+// The messages of the input (its texts between zero bytes) into an area that
+// remembers the routes it recorded and into one that forgets them before each
+// message, twice over and the second time on the next day: both must end with
+// the same records after every message.
+void checkRoutesSeenAgain(const uint8_t* data, std::size_t size) {
+  std::vector<std::string> texts;
+  for (std::size_t p = 0; p < size && texts.size() < 8;) {
+    const auto* zero = static_cast<const uint8_t*>(std::memchr(data + p, 0, size - p));
+    const std::size_t end = zero != nullptr ? static_cast<std::size_t>(zero - data) : size;
+    texts.emplace_back(reinterpret_cast<const char*>(data + p), end - p);
+    p = end + 1;
+  }
+  RunState remembering;
+  RunState forgetting;
+  for (RunState* run : {&remembering, &forgetting}) {
+    run->runDay = kRunDay;
+    run->Address = {200, 7};
+  }
+  Area marked;
+  Area plain;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& text : texts) {
+      addRoute(remembering, marked, text.c_str());
+      plain.hopIndex.clear();
+      addRoute(forgetting, plain, text.c_str());
+      check(sameRecords(marked.records, plain.records) && marked.changed == plain.changed,
+            "a route seen again left other records than looking its hops up");
+    }
+    ++remembering.runDay;
+    ++forgetting.runDay;
+  }
+}
+
 }  // namespace
 
 int fuzzOne(const uint8_t* data, std::size_t size) {
@@ -88,6 +124,7 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   text[length] = '\0';
 
   checkSearches(text.get(), length);
+  checkRoutesSeenAgain(data, size);
 
   RunState run;
   run.runDay = kRunDay;

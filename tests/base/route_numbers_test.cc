@@ -18,8 +18,8 @@ TEST(RouteNumbers, OneNumberPerTextInTheOrderFirstMet) {
   RouteNumbers routes;
   // Texts that differ only in their length or in one byte of their last,
   // partial word or of a whole word are different routes.
-  const std::string texts[] = {"5020/1 2 3  200/7", "5020/1 2 3  200/7 ", "5020/1 2 4  200/7",
-                               "5020/9 2 3  200/7", "", "1"};
+  const std::string texts[] = {
+      "5020/1 2 3  200/7", "5020/1 2 3  200/7 ", "5020/1 2 4  200/7", "5020/9 2 3  200/7", "", "1"};
   for (uint32_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(numberOf(routes, texts[i]), i);
   for (uint32_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(numberOf(routes, texts[i]), i);
   EXPECT_EQ(routes.size(), std::size(texts));
