@@ -24,6 +24,10 @@ uint64_t hashOf(const char* text, std::size_t length) {
   return h;
 }
 
+std::size_t slotOf(uint64_t hash, std::size_t mask) {
+  return static_cast<std::size_t>(hash) & mask;
+}
+
 }  // namespace
 
 void RouteNumbers::grow() {
@@ -32,7 +36,7 @@ void RouteNumbers::grow() {
   const std::size_t mask = table_.size() - 1;
   for (const Entry& e : old) {
     if (e.number == 0) continue;
-    std::size_t slot = e.hash & mask;
+    std::size_t slot = slotOf(e.hash, mask);
     while (table_[slot].number != 0) slot = (slot + 1) & mask;
     table_[slot] = e;
   }
@@ -42,7 +46,8 @@ uint32_t RouteNumbers::numberOf(const char* text, std::size_t length) {
   const uint64_t hash = hashOf(text, length);
   if (!table_.empty()) {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = hash & mask; table_[slot].number != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = slotOf(hash, mask); table_[slot].number != 0;
+         slot = (slot + 1) & mask) {
       const Entry& e = table_[slot];
       if (e.hash == hash && e.length == length &&
           std::memcmp(text_.data() + e.offset, text, length) == 0)
@@ -53,7 +58,7 @@ uint32_t RouteNumbers::numberOf(const char* text, std::size_t length) {
   // At most half full, so that a search soon ends at an empty entry.
   if ((count_ + 1) * 2 > table_.size()) grow();
   const std::size_t mask = table_.size() - 1;
-  std::size_t slot = hash & mask;
+  std::size_t slot = slotOf(hash, mask);
   while (table_[slot].number != 0) slot = (slot + 1) & mask;
   table_[slot] = {hash, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(length),
                   ++count_};
