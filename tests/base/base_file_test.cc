@@ -11,9 +11,8 @@ TEST(BaseFile, RecordLayoutIsLittleEndianInFieldOrder) {
   const link record{-1, 2, 0x01020304, 5, 0xA1B2C3D4u};
   unsigned char bytes[kRecordSize];
   encodeRecord(record, bytes);
-  const unsigned char expected[kRecordSize] = {0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    0,
-                                               0,    4,    3,    2,    1,    5,    0,
-                                               0,    0,    0xD4, 0xC3, 0xB2, 0xA1};
+  const unsigned char expected[kRecordSize] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 4, 3, 2, 1, 5, 0, 0, 0, 0xD4, 0xC3, 0xB2, 0xA1};
   EXPECT_EQ(0, memcmp(bytes, expected, kRecordSize));
   const link back = decodeRecord(bytes);
   EXPECT_EQ(back.toNet, -1);
