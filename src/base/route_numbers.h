@@ -24,7 +24,14 @@ class RouteNumbers {
   // The number of a route text, from 0 in the order routes are first met;
   // kNone once the table is full.
   uint32_t numberOf(const char* text, std::size_t length);
+  // Numbers given so far.
   std::size_t size() const { return count_; }
+
+  // The hash a text is filed under; its low bits pick the first place to look.
+  static uint64_t hashOf(const char* text, std::size_t length);
+  // How far from that place a route is looked for and filed: texts made to
+  // crowd one place cost a bounded search each, and the last ones no number.
+  static constexpr std::size_t kMaxProbe = 64;
 
  private:
   struct Entry {
@@ -33,6 +40,9 @@ class RouteNumbers {
     uint32_t length;
     uint32_t number;  // + 1; 0 is an empty entry
   };
+  static constexpr std::size_t kNoSlot = ~std::size_t{0};
+  // An empty entry near the hash's place, or kNoSlot.
+  std::size_t freeSlot(uint64_t hash) const;
   void grow();
 
   std::vector<Entry> table_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace linktrail {
 namespace {
@@ -35,6 +36,31 @@ TEST(RouteNumbers, AFullTableKeepsItsNumbersAndGivesNoMore) {
   RouteNumbers other;
   EXPECT_EQ(numberOf(other, std::string(RouteNumbers::kMaxText + 1, '1')), RouteNumbers::kNone);
   EXPECT_EQ(numberOf(other, "1/1"), 0u);
+}
+
+// A crafted inbound could hold texts that all hash to one place: each search
+// stays bounded, and the texts beyond the bound get no number.
+TEST(RouteNumbers, TextsMadeToCrowdOnePlaceCostABoundedSearch) {
+  // Places in the first table, of 1,024 entries.
+  const auto placeOf = [](const std::string& text) {
+    return RouteNumbers::hashOf(text.data(), text.size()) % 1024;
+  };
+  const uint64_t crowded = placeOf("1/0 200/7");
+  std::vector<std::string> crowd;
+  std::string elsewhere;
+  for (int n = 0; crowd.size() < RouteNumbers::kMaxProbe + 2; ++n) {
+    const std::string text = "1/" + std::to_string(n) + " 200/7";
+    const uint64_t place = placeOf(text);
+    if (place == crowded) crowd.push_back(text);
+    if (elsewhere.empty() && (place - crowded) % 1024 > 2 * RouteNumbers::kMaxProbe)
+      elsewhere = text;
+  }
+  RouteNumbers routes;
+  for (uint32_t i = 0; i < RouteNumbers::kMaxProbe; ++i) EXPECT_EQ(numberOf(routes, crowd[i]), i);
+  EXPECT_EQ(numberOf(routes, crowd[RouteNumbers::kMaxProbe]), RouteNumbers::kNone);
+  EXPECT_EQ(numberOf(routes, crowd[RouteNumbers::kMaxProbe + 1]), RouteNumbers::kNone);
+  EXPECT_EQ(numberOf(routes, crowd[RouteNumbers::kMaxProbe - 1]), RouteNumbers::kMaxProbe - 1);
+  EXPECT_EQ(numberOf(routes, elsewhere), RouteNumbers::kMaxProbe);
 }
 
 }  // namespace
