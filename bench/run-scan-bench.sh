@@ -3,8 +3,9 @@
 # packets: the floor reader (open, one read into a reused buffer, close), cat of
 # all packets to /dev/null, and grep -a -o of the ^APATH lines (LC_ALL=C).
 # The page cache is warmed first; the commands take turns in every round, and
-# the median and the spread over the rounds are printed, then the ratios and
-# the peak resident memory of a linktrail run.
+# the median and the spread of the wall times over the rounds are printed
+# with the median processor time, then the ratios and the peak resident
+# memory of a linktrail run.
 #
 # Every linktrail run starts from the same state: an empty data directory and
 # a fresh copy of the corpus' bench.cfg (the scan appends the areas it meets
@@ -84,12 +85,26 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Microseconds of wall time of one command; its output is discarded.
-elapsed() {
-  local start=${EPOCHREALTIME/./}
-  "$@" >/dev/null 2>&1
-  local end=${EPOCHREALTIME/./}
-  echo $((end - start))
+# Microseconds of wall time and of processor time (user and system, its
+# children included) of one command, as "wall cpu"; its output is discarded.
+# Other work on a shared machine stretches the wall time far more than the
+# processor time, so the second column shows the program's own cost.
+measure() {
+  local TIMEFORMAT='%3U %3S' start end user sys
+  start=${EPOCHREALTIME/./}
+  { time "$@" >/dev/null 2>&1; } 2>"$work/cpu"
+  end=${EPOCHREALTIME/./}
+  read -r user sys <"$work/cpu"
+  echo "$((end - start)) $(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1e6 }')"
+}
+declare -A times cpus
+# timed NAME COMMAND...: one round of a row
+timed() {
+  local name=$1 wall cpu
+  shift
+  read -r wall cpu <<<"$(measure "$@")"
+  times[$name]+=" $wall"
+  cpus[$name]+=" $cpu"
 }
 
 # A fresh data directory and configuration for a linktrail run on corpus $1.
@@ -142,20 +157,19 @@ if command -v faketime >/dev/null; then
   mv "$work/run" "$work/yesterday"
   names+=(linktrail-daily)
 fi
-declare -A times
 for ((r = 1; r <= rounds; r++)); do
-  times[floor]+=" $(elapsed "$floor" "$one/inbound")"
-  times[cat]+=" $(elapsed cat_all "$one")"
-  times[grep]+=" $(elapsed grep_paths "$one")"
+  timed floor "$floor" "$one/inbound"
+  timed cat cat_all "$one"
+  timed grep grep_paths "$one"
   prepare "$one"
-  times[linktrail]+=" $(elapsed scan_save)"
+  timed linktrail scan_save
   if [ -n "$two" ]; then
     prepare "$two"
-    times[linktrail-2x]+=" $(elapsed scan_save)"
+    timed linktrail-2x scan_save
   fi
   if [ -d "$work/yesterday" ]; then
     prepare_yesterday
-    times[linktrail-daily]+=" $(elapsed scan_save)"
+    timed linktrail-daily scan_save
   fi
 done
 
@@ -163,13 +177,16 @@ done
 stats() { echo "$1" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END {
   m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "%.4f %.4f %.4f\n", m / 1e6, v[1] / 1e6, v[NR] / 1e6 }'; }
-declare -A med
+declare -A med cpu_med
 echo
-echo "$rounds rounds, page cache warm, LC_ALL=C; seconds:"
-printf '  %-30s %8s %8s %8s\n' "" median min max
+echo "$rounds rounds, page cache warm, LC_ALL=C; seconds of wall time, and the"
+echo "median of the processor time (user + system):"
+printf '  %-30s %8s %8s %8s %8s\n' "" median min max cpu
 for name in "${names[@]}"; do
   read -r m lo hi <<<"$(stats "${times[$name]}")"
+  read -r c _ <<<"$(stats "${cpus[$name]}")"
   med[$name]=$m
+  cpu_med[$name]=$c
   case $name in
     floor) label="floor reader" ;;
     cat) label="cat *.pkt > /dev/null" ;;
@@ -178,7 +195,7 @@ for name in "${names[@]}"; do
     linktrail-2x) label="linktrail, corpus doubled" ;;
     linktrail-daily) label="linktrail, bases of yesterday" ;;
   esac
-  printf '  %-30s %8.3f %8.3f %8.3f\n' "$label" "$m" "$lo" "$hi"
+  printf '  %-30s %8.3f %8.3f %8.3f %8.3f\n' "$label" "$m" "$lo" "$hi" "$c"
 done
 
 ratio() { awk -v a="$1" -v b="$2" -v t="$3" -v what="$4" \
@@ -188,6 +205,8 @@ ratio "${med[linktrail]}" "${med[floor]}" 1.5 "linktrail / floor"
 ratio "${med[linktrail]}" "${med[cat]}" 0.5 "linktrail / cat"
 ratio "${med[linktrail]}" "${med[grep]}" 0.3 "linktrail / grep"
 [ -n "$two" ] && ratio "${med[linktrail-2x]}" "${med[linktrail]}" 2.1 "doubled / single corpus"
+awk -v a="${cpu_med[linktrail]}" -v b="${cpu_med[floor]}" \
+  'BEGIN { printf "  %-26s %6.2f   (no target: processor time)\n", "linktrail / floor, cpu", a / b }'
 [ -d "$work/yesterday" ] && awk -v a="${med[linktrail-daily]}" -v b="${med[floor]}" \
   'BEGIN { printf "  %-26s %6.2f   (no target: saves over old bases)\n", "daily run / floor", a / b }'
 
