@@ -18,8 +18,8 @@ class RouteNumbers {
   static constexpr uint32_t kNone = ~0u;
   // Bounds of the table, so that an inbound of endless different routes
   // costs no more than this: later routes get no number.
-  static constexpr uint32_t kMaxRoutes = 1u << 18;
-  static constexpr std::size_t kMaxText = std::size_t{16} << 20;
+  static constexpr uint32_t kMaxRoutes = 1u << 16;
+  static constexpr std::size_t kMaxText = std::size_t{4} << 20;
 
   // The number of a route text, from 0 in the order routes are first met;
   // kNone once the table is full.
