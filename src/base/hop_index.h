@@ -12,9 +12,10 @@
 
 #include "base/link.h"
 #include "base/node_address.h"
-#include "base/route_numbers.h"
 
 namespace linktrail {
+
+class RouteNumbers;  // route_numbers.h
 
 class HopIndex {
  public:
