@@ -22,10 +22,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Wine runs the test programs, in the prefix LINKTRAIL_WINEPREFIX when it is
-# set (scripts/wine-prefix.sh prepares one), else in the environment's.
+# set (scripts/wine-prefix.sh prepares one), else in the environment's;
+# wine-run.sh starts a run again that Wine could not start at all.
 find_program(LINKTRAIL_WINE wine)
 if(LINKTRAIL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEDEBUG=-all)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+    /usr/bin/env WINEDEBUG=-all)
   if(LINKTRAIL_WINEPREFIX)
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR WINEPREFIX=${LINKTRAIL_WINEPREFIX})
   endif()
