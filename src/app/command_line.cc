@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/options.h"
+#include "lib/options.h"
 
 namespace linktrail {
 

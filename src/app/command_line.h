@@ -1,7 +1,7 @@
 // The program's options, its usage text and its version line.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 namespace linktrail {
 

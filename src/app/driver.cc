@@ -4,9 +4,9 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "app/config.h"
-#include "app/text_failure.h"
-#include "base/clean.h"
+#include "run/config.h"
+#include "run/text_failure.h"
+#include "clean/clean.h"
 #include "lib/date_time.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"

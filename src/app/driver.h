@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 namespace linktrail {
 

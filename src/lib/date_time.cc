@@ -46,8 +46,4 @@ std::string formatDateTime(const LocalTime& when, const NationalFormat& format) 
   return result;
 }
 
-std::string dateTimeText() {
-  return formatDateTime(localTime(), nationalFormat());
-}
-
 }  // namespace linktrail

@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "lib/file_system.h"
 #include "lib/ox_except.h"
 #include "lib/path.h"
 
@@ -88,19 +87,6 @@ DosStr& DosStr::replaceExtension(const char* ext) {
     *this = replaced.c_str();
   } catch (const std::bad_alloc&) {
     throw oxExcStr(noMemory);
-  }
-  return *this;
-}
-
-DosStr& DosStr::fullPath() {
-  if (empty()) return *this;
-  try {
-    std::string absolute;
-    if (systemFullPath(text_, &absolute)) *this = absolute.c_str();
-  } catch (const std::bad_alloc&) {
-    *this = nullptr;  // out of memory: the path is left empty
-  } catch (const oxExcStr&) {
-    *this = nullptr;
   }
   return *this;
 }

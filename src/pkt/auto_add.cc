@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/text_failure.h"
+#include "run/config.h"
+#include "run/text_failure.h"
 #include "lib/date_time.h"
 #include "lib/owned.h"
 

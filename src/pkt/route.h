@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "base/area.h"
 
 namespace linktrail {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/driver.h"
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "base/day_number.h"
 #include "lib/date_time.h"
 #include "lib/mutex_sem.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "support/temp_files.h"
 
 namespace linktrail::test {

@@ -1,8 +1,8 @@
-#include "app/config.h"
+#include "run/config.h"
 
 #include <cstring>
 
-#include "app/text_failure.h"
+#include "run/text_failure.h"
 
 namespace linktrail {
 

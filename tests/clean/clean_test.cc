@@ -1,6 +1,6 @@
 // The clean pass over the bases: the ageing rule, what purgeOld saves, the
 // files of dead areas and the sweep of empty base files.
-#include "base/clean.h"
+#include "clean/clean.h"
 
 #include <gtest/gtest.h>
 

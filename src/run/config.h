@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "base/area.h"
 
 namespace linktrail {

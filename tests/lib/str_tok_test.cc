@@ -1,6 +1,6 @@
 // The tokenizer of the command line: separators, quoted words and quotes met
 // inside a word.
-#include "app/str_tok.h"
+#include "lib/str_tok.h"
 
 #include <gtest/gtest.h>
 

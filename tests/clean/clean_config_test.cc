@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "base/clean.h"
+#include "clean/clean.h"
 #include "clean_scratch.h"
 #include "lib/path.h"
 

@@ -1,8 +1,8 @@
-#include "base/clean.h"
+#include "clean/clean.h"
 
 #include <cstdio>
 
-#include "app/config.h"
+#include "run/config.h"
 #include "lib/date_time.h"
 #include "lib/dir_walk.h"
 #include "lib/owned.h"

@@ -1,6 +1,6 @@
 // The configuration reader: keyword rules, values, comments, long lines and
 // line ends, and the Area statement with its key, tag, keep time and address.
-#include "app/config.h"
+#include "run/config.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_failure.h"
+#include "run/text_failure.h"
 #include "support/temp_files.h"
 
 namespace linktrail {

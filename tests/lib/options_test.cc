@@ -1,7 +1,7 @@
 // The option parser on the program's own option table, with handlers that
 // record every event and return, so that the "then the next letter" and
 // "parsing ends" rules show in what they record.
-#include "app/options.h"
+#include "lib/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/str_tok.h"
+#include "lib/str_tok.h"
 
 namespace linktrail {
 

@@ -1,6 +1,6 @@
-#include "app/options.h"
+#include "lib/options.h"
 
-#include "app/str_tok.h"
+#include "lib/str_tok.h"
 
 namespace linktrail {
 
