@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "base/area.h"
-#include "base/clean.h"
+#include "clean/clean.h"
 #include "bench_support.h"
 
 namespace linktrail::bench {

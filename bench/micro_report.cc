@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "base/area.h"
 #include "bench_support.h"
 #include "report/chain.h"

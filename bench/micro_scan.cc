@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "base/area.h"
 #include "bench_support.h"
 #include "corpus.h"

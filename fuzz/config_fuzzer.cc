@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
-#include "app/text_failure.h"
+#include "run/config.h"
+#include "run/text_failure.h"
 #include "scratch.h"
 
 namespace linktrail::fuzz {

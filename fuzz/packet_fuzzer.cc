@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/text_failure.h"
+#include "run/config.h"
+#include "run/text_failure.h"
 #include "base/base_file.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
