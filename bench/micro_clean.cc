@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "base/area.h"
-#include "clean/clean.h"
 #include "bench_support.h"
+#include "clean/clean.h"
+#include "run/run_state.h"
 
 namespace linktrail::bench {
 namespace {

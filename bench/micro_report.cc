@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "run/run_state.h"
 #include "base/area.h"
 #include "bench_support.h"
 #include "report/chain.h"
 #include "report/report.h"
+#include "run/run_state.h"
 
 namespace linktrail::bench {
 namespace {

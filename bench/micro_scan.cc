@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "base/area.h"
 #include "bench_support.h"
 #include "corpus.h"
 #include "pkt/route.h"
 #include "pkt/scan.h"
+#include "run/run_state.h"
 
 namespace linktrail::bench {
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "run/config.h"
-#include "run/text_failure.h"
 #include "base/base_file.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/scan.h"
+#include "run/config.h"
+#include "run/text_failure.h"
 #include "scratch.h"
 
 namespace linktrail::fuzz {

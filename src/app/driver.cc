@@ -4,8 +4,6 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "run/config.h"
-#include "run/text_failure.h"
 #include "clean/clean.h"
 #include "lib/date_time.h"
 #include "lib/mutex_sem.h"
@@ -13,6 +11,8 @@
 #include "lib/path.h"
 #include "pkt/scan.h"
 #include "report/report.h"
+#include "run/config.h"
+#include "run/text_failure.h"
 
 namespace linktrail {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "run/config.h"
 #include "lib/date_time.h"
 #include "lib/dir_walk.h"
 #include "lib/owned.h"
 #include "lib/path.h"
+#include "run/config.h"
 
 namespace linktrail {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "lib/file_system.h"
+#include "run/run_state.h"
 
 namespace linktrail {
 

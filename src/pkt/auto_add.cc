@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/config.h"
-#include "run/text_failure.h"
 #include "lib/date_time.h"
 #include "lib/owned.h"
+#include "run/config.h"
+#include "run/text_failure.h"
 
 namespace linktrail {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "run/run_state.h"
 #include "base/area.h"
+#include "run/run_state.h"
 
 namespace linktrail {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "run/run_state.h"
 #include "base/area.h"
+#include "run/run_state.h"
 
 namespace linktrail {
 

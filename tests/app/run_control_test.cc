@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/driver.h"
-#include "run/run_state.h"
 #include "base/day_number.h"
 #include "lib/date_time.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
+#include "run/run_state.h"
 #include "support/temp_files.h"
 
 namespace linktrail {

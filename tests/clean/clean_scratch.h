@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "base/base_file.h"
+#include "run/run_state.h"
 #include "support/temp_files.h"
 
 namespace linktrail::test {
