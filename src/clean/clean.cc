@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lib/ascii.h"
 #include "lib/date_time.h"
 #include "lib/dir_walk.h"
 #include "lib/owned.h"
@@ -45,12 +46,7 @@ bool readPiece(FILE* file, std::string* piece) {
 // Any line whose first four letters are AREA, in any case, is an Area
 // statement to the reader (Areafix lines included).
 bool isAreaStatement(const char* line) {
-  static const char kWord[] = "AREA";
-  for (std::size_t i = 0; i < 4; ++i) {
-    const char c = line[i] >= 'a' && line[i] <= 'z' ? static_cast<char>(line[i] - 32) : line[i];
-    if (c != kWord[i]) return false;  // also at the end of a short line
-  }
-  return true;
+  return startsWithNoCase(line, "AREA");
 }
 
 // The area key the reader forms for an Area statement: one line end (LF or
@@ -86,8 +82,8 @@ bool isDead(const std::string& key, const std::vector<std::string>& deadAreas) {
 bool sameFileName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    const char x = asciiUpper(a[i]);
+    const char y = asciiUpper(b[i]);
     if (x != y && !((x == '\\' || x == '/') && (y == '\\' || y == '/'))) return false;
   }
   return true;

@@ -1,8 +1,8 @@
 #include "pkt/auto_add.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "lib/ascii.h"
 #include "lib/date_time.h"
 #include "lib/owned.h"
 #include "run/config.h"
@@ -21,17 +21,6 @@ const char kIncorrectTag[] = "Incorrect area tag \"%s\" (%s) in packet file: %s\
 
 bool isControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalNoCase(const std::string& text, const char* name) {
-  if (text.size() != std::strlen(name)) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (upper(text[i]) != name[i]) return false;
-  return true;
 }
 
 // DOS and Windows open a device for these names whatever extension follows,

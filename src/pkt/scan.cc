@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/ascii.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "pkt/auto_add.h"
@@ -30,8 +31,7 @@ const char* stringEnd(const char* data, std::size_t size, std::size_t from) {
 // messages, so a long tag costs no allocation each time.
 void tagOf(const char* begin, const char* end, std::string* tag) {
   tag->assign(begin, end);
-  for (char& c : *tag)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : *tag) c = asciiUpper(c);
 }
 
 // The header checks in their order on the bytes of a whole packet.

@@ -2,20 +2,12 @@
 
 #include <cstring>
 
+#include "lib/ascii.h"
 #include "run/text_failure.h"
 
 namespace linktrail {
 
 namespace {
-
-bool startsWithKeyword(const char* line, const char* keyword) {
-  for (; *keyword != '\0'; ++line, ++keyword) {
-    const char a = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 32) : *line;
-    const char b = *keyword >= 'a' && *keyword <= 'z' ? static_cast<char>(*keyword - 32) : *keyword;
-    if (a != b) return false;  // also at the end of the line
-  }
-  return true;
-}
 
 const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
@@ -81,7 +73,7 @@ constexpr KeywordName kKeywords[] = {
 
 void applyStatement(RunState& run, const std::string& line) {
   for (const KeywordName& k : kKeywords) {
-    if (!startsWithKeyword(line.c_str(), k.text)) continue;
+    if (!startsWithNoCase(line.c_str(), k.text)) continue;
     const char* value = skipBlanks(line.c_str() + std::strlen(k.text));
     switch (k.keyword) {
       case Keyword::Area: {
@@ -91,9 +83,9 @@ void applyStatement(RunState& run, const std::string& line) {
         break;
       }
       case Keyword::KillPkt:
-        if (startsWithKeyword(value, "yes"))
+        if (startsWithNoCase(value, "yes"))
           run.KillPkt = true;
-        else if (startsWithKeyword(value, "no"))
+        else if (startsWithNoCase(value, "no"))
           run.KillPkt = false;
         break;
       case Keyword::PktPath:
@@ -129,8 +121,7 @@ void applyStatement(RunState& run, const std::string& line) {
 
 std::string areaKey(const std::string& tag) {
   std::string key = tag;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : key) c = asciiUpper(c);
   return key;
 }
 
