@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_names.h"
 #include "run/config.h"
 #include "run/text_failure.h"
 #include "scratch.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/base_file.h"
+#include "base/file_names.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/scan.h"

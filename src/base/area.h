@@ -37,7 +37,4 @@ class Area {
   int32_t ownNode = 0;  // 0: the node of the Address setting
 };
 
-std::string baseFileName(const std::string& dataDir, const std::string& tag);
-std::string reportFileName(const std::string& dataDir, const std::string& tag);
-
 }  // namespace linktrail

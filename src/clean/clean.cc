@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "base/file_names.h"
 #include "lib/ascii.h"
 #include "lib/date_time.h"
 #include "lib/dir_walk.h"
 #include "lib/owned.h"
-#include "lib/path.h"
 #include "run/config.h"
 
 namespace linktrail {
@@ -147,14 +147,14 @@ void removeIfEmpty(const char* path, const DirEntry& entry, int32_t /*user*/) {
 }  // namespace
 
 void sweepEmptyBases(const std::string& dataDir) {
-  walkDir("*.ptb", dataDir.c_str(), removeIfEmpty, 0, false, false);
+  walkDir(kBaseFilePattern, dataDir.c_str(), removeIfEmpty, 0, false, false);
 }
 
 void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceOperation replace) {
   if (!run.cfgFile) return;
   const std::string& config = *run.cfgFile;
-  const std::string temp = replaceExtension(config, "$$$");
-  const std::string backup = replaceExtension(config, "bak");
+  const std::string temp = configTempFileName(config);
+  const std::string backup = configBackupFileName(config);
   FILE* errors = run.errors;
   // A configuration file named *.bak or *.$$$ would be overwritten by its own
   // backup or copy.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/file_names.h"
 #include "lib/ascii.h"
 #include "lib/date_time.h"
 #include "lib/owned.h"

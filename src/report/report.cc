@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/file_names.h"
 #include "lib/owned.h"
 #include "lib/wild_match.h"
 #include "report/chain.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/file_names.h"
 #include "lib/ascii.h"
 #include "run/text_failure.h"
 
@@ -123,13 +124,6 @@ std::string areaKey(const std::string& tag) {
   std::string key = tag;
   for (char& c : key) c = asciiUpper(c);
   return key;
-}
-
-std::string fileTag(const std::string& key) {
-  std::string tag = key;
-  for (char& c : tag)
-    if (c == '/') c = '.';
-  return tag;
 }
 
 Area parseAreaStatement(const RunState& run, const char* line, std::string* key) {

@@ -21,9 +21,7 @@ void readConfig(RunState& run, FILE* file);
 // "Incorrect line: "<line>"" when a word is missing or the address is bad.
 Area parseAreaStatement(const RunState& run, const char* line, std::string* key);
 
-// The area key of a tag (a-z to capitals, nothing else changed) and the tag
-// of a key in file-name form ("/" to ".").
+// The area key of a tag: a-z to capitals, nothing else changed.
 std::string areaKey(const std::string& tag);
-std::string fileTag(const std::string& key);
 
 }  // namespace linktrail

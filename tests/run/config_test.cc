@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
 #include "run/text_failure.h"
 #include "support/temp_files.h"
 
