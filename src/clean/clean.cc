@@ -7,69 +7,12 @@
 #include "lib/date_time.h"
 #include "lib/dir_walk.h"
 #include "lib/owned.h"
-#include "run/config.h"
+#include "run/area_statement.h"
+#include "run/config_piece.h"
 
 namespace linktrail {
 
 namespace {
-
-// The configuration file is read as its reader reads it: pieces of at most
-// 1023 characters through the line feed, so a longer line arrives in pieces
-// and each piece is judged as a line of its own.
-constexpr std::size_t kPieceLength = 1023;
-
-// One piece, as the reader reads it: CR LF counts as one character, as text
-// mode reads it on the DOS-family systems, but both bytes stay in the piece
-// so that the line keeps its own end. A stray NUL byte is copied along
-// instead of cutting off the rest of its piece. False at the end of the file.
-bool readPiece(FILE* file, std::string* piece) {
-  piece->clear();
-  std::size_t counted = 0;
-  while (counted < kPieceLength) {
-    const int c = std::getc(file);
-    if (c == EOF) break;
-    if (c == '\r') {
-      const int after = std::getc(file);
-      if (after == '\n') {
-        *piece += "\r\n";
-        break;
-      }
-      if (after != EOF) std::ungetc(after, file);
-    }
-    *piece += static_cast<char>(c);
-    ++counted;
-    if (c == '\n') break;
-  }
-  return !piece->empty();
-}
-
-// Any line whose first four letters are AREA, in any case, is an Area
-// statement to the reader (Areafix lines included).
-bool isAreaStatement(const char* line) {
-  return startsWithNoCase(line, "AREA");
-}
-
-// The area key the reader forms for an Area statement: one line end (LF or
-// CR LF) removed, the second word (words end at blanks and line feeds) in
-// capitals. Empty for any other line and for a statement without a tag.
-std::string statementKey(const char* piece) {
-  if (!isAreaStatement(piece)) return {};
-  std::string line = piece;
-  if (!line.empty() && line.back() == '\n') {
-    line.pop_back();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-  }
-  std::size_t pos = 0;
-  std::string word;
-  for (int n = 0; n < 2; ++n) {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\n')) ++pos;
-    if (pos >= line.size()) return {};
-    const std::size_t start = pos;
-    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\n') ++pos;
-    word.assign(line, start, pos - start);
-  }
-  return areaKey(word);
-}
 
 bool isDead(const std::string& key, const std::vector<std::string>& deadAreas) {
   if (key.empty()) return false;
@@ -126,8 +69,10 @@ bool writeRewrite(RunState& run, const std::string& config, const std::string& t
   if (!out) return false;
   *opened = true;
   std::string piece;
-  while (readPiece(in.get(), &piece)) {
-    if (isDead(statementKey(piece.c_str()), deadAreas)) {
+  // The rewrite judges the pieces the reader reads, each as a line of its
+  // own, and copies their bytes unchanged.
+  while (readRawPiece(in.get(), &piece)) {
+    if (isDead(statementAreaKey(piece.c_str()), deadAreas)) {
       ++run.killAreaCount;
       if (run.NoComment) continue;
       std::fprintf(out.get(), "; Autokilled at %s\n", dateTimeText().c_str());

@@ -6,15 +6,13 @@
 #include "lib/ascii.h"
 #include "lib/date_time.h"
 #include "lib/owned.h"
-#include "run/config.h"
+#include "run/area_statement.h"
 #include "run/text_failure.h"
 
 namespace linktrail {
 
 namespace {
 
-// The Area statement built from a tag must fit this buffer.
-constexpr std::size_t kStatementSize = 128;
 // How much of a rejected tag is shown in the report.
 constexpr std::size_t kShownTagLength = 60;
 
@@ -77,7 +75,7 @@ void appendAreaLine(RunState& run, const std::string& key) {
   if (!cfg) return;
   if (lineOpen) std::fputs("\n", cfg.get());
   if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
-  std::fprintf(cfg.get(), "AREA  %-30s  %d\n", key.c_str(), run.Default);
+  writeAreaLine(cfg.get(), key, run.Default);
   ++run.newAreaCount;
 }
 
@@ -97,12 +95,10 @@ const char* tagProblem(const std::string& tag) {
 }
 
 Area* autoAddArea(RunState& run, const std::string& tag, const std::string& packet) {
-  char statement[kStatementSize];
-  const int length =
-      std::snprintf(statement, sizeof statement, "Area %s %d", tag.c_str(), run.Default);
+  std::string statement;
+  const bool fits = composeAreaStatement(tag, run.Default, &statement);
   const char* problem = tagProblem(tag);
-  if (problem == nullptr && (length < 0 || static_cast<std::size_t>(length) >= sizeof statement))
-    problem = "too long";
+  if (problem == nullptr && !fits) problem = "too long";
   if (problem != nullptr) {
     reportError(run, kIncorrectTag, shownTag(tag).c_str(), problem, packet.c_str());
     return nullptr;
@@ -110,7 +106,7 @@ Area* autoAddArea(RunState& run, const std::string& tag, const std::string& pack
   std::string key;
   Area area;
   try {
-    area = parseAreaStatement(run, statement, &key);
+    area = parseAreaStatement(run, statement.c_str(), &key);
   } catch (const TextFailure&) {
     reportError(run, kIncorrectTag, shownTag(tag).c_str(), "not an Area statement", packet.c_str());
     return nullptr;
