@@ -114,7 +114,7 @@ int guardInternalFailures(RunState& run, const std::function<int()>& body) {
 int runProgram(int argc, const char* const* argv) {
   // The lock is constructed first and destroyed last: it is released only
   // after the log is closed, whichever way the run ends.
-  MutexSem lock(singleInstanceLockName(), false, true);
+  MutexSem lock(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
   RunState run = startRun();
   if (!lockObtained(run, lock.request(kLockWaitMs), lock.error())) return 2;
   return guardInternalFailures(run, [&] { return runLocked(run, argc, argv); });

@@ -11,6 +11,8 @@ namespace linktrail {
 
 namespace {
 
+constexpr int32_t kNoUserValue = 0;  // removeIfEmpty needs none
+
 void removeIfEmpty(const char* path, const DirEntry& entry, int32_t /*user*/) {
   if (entry.size == 0) removeFile(path);
 }
@@ -18,7 +20,8 @@ void removeIfEmpty(const char* path, const DirEntry& entry, int32_t /*user*/) {
 }  // namespace
 
 void sweepEmptyBases(const std::string& dataDir) {
-  walkDir(kBaseFilePattern, dataDir.c_str(), removeIfEmpty, 0, false, false);
+  walkDir(kBaseFilePattern, dataDir.c_str(), removeIfEmpty, kNoUserValue, kThisDirectoryOnly,
+          kFilesOnly);
 }
 
 void cleanBases(RunState& run) {
