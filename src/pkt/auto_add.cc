@@ -13,8 +13,8 @@ namespace linktrail {
 
 namespace {
 
-// How much of a rejected tag is shown in the report.
-constexpr std::size_t kShownTagLength = 60;
+// How much of a rejected key is shown in the report.
+constexpr std::size_t kShownKeyLength = 60;
 
 const char kIncorrectTag[] = "Incorrect area tag \"%s\" (%s) in packet file: %s\n";
 
@@ -43,20 +43,20 @@ std::string trimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The tag as it can be shown on one line of the console and the log.
-std::string shownTag(const std::string& tag) {
+// The key as it can be shown on one line of the console and the log.
+std::string shownKey(const std::string& key) {
   std::string shown;
-  for (std::size_t i = 0; i < tag.size() && i < kShownTagLength; ++i) {
-    const unsigned char c = static_cast<unsigned char>(tag[i]);
+  for (std::size_t i = 0; i < key.size() && i < kShownKeyLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
     if (isControl(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       shown += escaped;
     } else {
-      shown += tag[i];
+      shown += key[i];
     }
   }
-  if (tag.size() > kShownTagLength) shown += "...";
+  if (key.size() > kShownKeyLength) shown += "...";
   return shown;
 }
 
@@ -81,8 +81,8 @@ void appendAreaLine(RunState& run, const std::string& key) {
 
 }  // namespace
 
-const char* tagProblem(const std::string& tag) {
-  const std::string key = trimBlanks(tag);
+const char* keyProblem(const std::string& scannedKey) {
+  const std::string key = trimBlanks(scannedKey);
   if (key.empty()) return "empty";
   for (char c : key) {
     if (c == ' ') return "a blank inside";
@@ -94,13 +94,13 @@ const char* tagProblem(const std::string& tag) {
   return nullptr;
 }
 
-Area* autoAddArea(RunState& run, const std::string& tag, const std::string& packet) {
+Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::string& packet) {
   std::string statement;
-  const bool fits = composeAreaStatement(tag, run.Default, &statement);
-  const char* problem = tagProblem(tag);
+  const bool fits = composeAreaStatement(scannedKey, run.Default, &statement);
+  const char* problem = keyProblem(scannedKey);
   if (problem == nullptr && !fits) problem = "too long";
   if (problem != nullptr) {
-    reportError(run, kIncorrectTag, shownTag(tag).c_str(), problem, packet.c_str());
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem, packet.c_str());
     return nullptr;
   }
   std::string key;
@@ -108,11 +108,12 @@ Area* autoAddArea(RunState& run, const std::string& tag, const std::string& pack
   try {
     area = parseAreaStatement(run, statement.c_str(), &key);
   } catch (const TextFailure&) {
-    reportError(run, kIncorrectTag, shownTag(tag).c_str(), "not an Area statement", packet.c_str());
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), "not an Area statement",
+                packet.c_str());
     return nullptr;
   }
-  // A tag with blanks around it gives the key of an area that may be in the
-  // table already; its AREA line is written once.
+  // A scanned key with blanks around it gives the key of an area that may be
+  // in the table already; its AREA line is written once.
   if (Area* known = run.AreaTable.find(key)) return known;
   Area& entry = run.AreaTable.insert(key, area);
   appendAreaLine(run, key);

@@ -146,7 +146,7 @@ void walkMessages(RunState& run, const char* data, std::size_t size, const std::
     const char* textEnd = stringEnd(data, size, q);
     if (textEnd == nullptr) return;  // cut text: the walk ends
 
-    // Netmail packed with the echomail for the same link carries no AREA
+    // Netmail packed with the echomail for the same system carries no AREA
     // line; it is passed over and the walk goes on behind it.
     if (textEnd - text >= 5 && std::memcmp(text, "AREA:", 5) == 0) {
       const char* tagEnd = static_cast<const char*>(
