@@ -38,7 +38,7 @@ inline void assignAreaKey(const char* begin, const char* end, std::string* key) 
 }
 
 // The statement of an area met in a packet, "Area <echo tag> <days>", which
-// has to fit the 128-byte buffer it was always formatted into; false when it
+// must fit in 127 characters (a 128-byte buffer with its zero); false when it
 // does not.
 bool composeAreaStatement(const std::string& echoTag, int32_t days, std::string* statement);
 

@@ -1,8 +1,7 @@
-// The configuration file is read in pieces, as into the 1024-byte line buffer
-// of the C library it was always read into: at most 1023 characters, up to and
-// including a line feed, so a longer line arrives in pieces and each piece is
-// judged as a line of its own. The reader and the rewrite of dead areas read
-// the same pieces.
+// The configuration file is read in pieces, as fgets reads a text file into a
+// 1024-byte buffer: at most 1023 characters, up to and including a line feed,
+// so a longer line arrives in pieces and each piece is judged as a line of its
+// own. The reader and the rewrite of dead areas read the same pieces.
 #pragma once
 
 #include <cstddef>
