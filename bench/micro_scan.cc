@@ -11,6 +11,7 @@
 #include "corpus.h"
 #include "pkt/route.h"
 #include "pkt/scan.h"
+#include "run/area_statement.h"
 #include "run/run_state.h"
 
 namespace linktrail::bench {
@@ -85,9 +86,7 @@ void BM_WalkMessages(benchmark::State& state) {
   body.resize(size + 128, '\0');
   RunState run = benchRun(dir.dataDir());
   for (const std::string& tag : generator.areaTags()) {
-    std::string key = tag;
-    for (char& c : key)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string key = areaKey(tag);
     run.AreaTable.insert(key, Area()).tag = key;
   }
   for (auto _ : state) walkMessages(run, body.data(), size, "bench.pkt");

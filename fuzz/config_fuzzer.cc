@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_names.h"
+#include "run/area_statement.h"
 #include "run/config.h"
 #include "run/text_failure.h"
 #include "scratch.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/base_file.h"
+#include "base/file_names.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/scan.h"
@@ -71,7 +72,7 @@ void checkRun(RunState& run) {
     for (const char c : area.tag)
       check(static_cast<unsigned char>(c) >= 0x20, "a file tag holds a control character");
     if (kConfigured.count(key) == 0)
-      check(tagProblem(key) == nullptr, "an area was made from a tag that cannot name a file");
+      check(keyProblem(key) == nullptr, "an area was made from a tag that cannot name a file");
     for (std::size_t i = 0; i < area.records.size(); ++i) {
       const link& r = area.records[i];
       check(r.toNet != r.fromNet || r.toNode != r.fromNode, "a self-hop was recorded");

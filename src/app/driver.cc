@@ -4,11 +4,11 @@
 #include <new>
 
 #include "app/command_line.h"
+#include "base/file_names.h"
 #include "clean/clean.h"
 #include "lib/date_time.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
-#include "lib/path.h"
 #include "pkt/scan.h"
 #include "report/report.h"
 #include "run/config.h"
@@ -28,7 +28,7 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
   } catch (const UsageExit&) {
     return 1;
   }
-  if (!run.cfgFile) run.cfgFile = replaceExtension(argc > 0 ? argv[0] : "", "cfg");
+  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(argc > 0 ? argv[0] : "");
 
   {
     autoPtr<FILE> cfg(run.cfgFile->c_str(), "r");
@@ -114,7 +114,7 @@ int guardInternalFailures(RunState& run, const std::function<int()>& body) {
 int runProgram(int argc, const char* const* argv) {
   // The lock is constructed first and destroyed last: it is released only
   // after the log is closed, whichever way the run ends.
-  MutexSem lock(singleInstanceLockName(), false, true);
+  MutexSem lock(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
   RunState run = startRun();
   if (!lockObtained(run, lock.request(kLockWaitMs), lock.error())) return 2;
   return guardInternalFailures(run, [&] { return runLocked(run, argc, argv); });

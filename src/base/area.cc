@@ -4,18 +4,11 @@
 #include <cstdio>
 
 #include "base/base_file.h"
+#include "base/file_names.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
 
 namespace linktrail {
-
-std::string baseFileName(const std::string& dataDir, const std::string& tag) {
-  return dataDir + tag + ".ptb";
-}
-
-std::string reportFileName(const std::string& dataDir, const std::string& tag) {
-  return dataDir + tag + ".pth";
-}
 
 void Area::loadBase(const std::string& dataDir) {
   records.clear();
@@ -48,7 +41,7 @@ bool Area::saveBase(const std::string& dataDir) {
   // The new base is written beside the old one and then takes its place, so
   // a crash or a full disk during the write never costs the old routes.
   const std::string name = baseFileName(dataDir, tag);
-  const std::string temp = name + ".tmp";
+  const std::string temp = baseTempFileName(name);
   const std::vector<unsigned char> image = encodeBase(records);
   autoPtr<FILE> file(temp.c_str(), "wb");
   if (!file) return false;

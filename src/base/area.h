@@ -1,6 +1,7 @@
 // One echo area: its file-name tag, keep time, own address and its path base,
-// the hops of its routes in the order they were first seen. The base lives in
-// DataDir + tag + ".ptb" as 20-byte little-endian records (base_file.h).
+// a `link` record for each hop of its routes in the order the hops were first
+// seen. The base lives in DataDir + tag + ".ptb" as 20-byte little-endian
+// records (base_file.h).
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,5 @@ class Area {
   int32_t ownNet = 0;   // 0: the net of the Address setting
   int32_t ownNode = 0;  // 0: the node of the Address setting
 };
-
-std::string baseFileName(const std::string& dataDir, const std::string& tag);
-std::string reportFileName(const std::string& dataDir, const std::string& tag);
 
 }  // namespace linktrail

@@ -22,6 +22,10 @@ struct DirEntry {
   char name[256] = {};
 };
 
+// walkDir's flags, named for its callers.
+enum WalkDepth : bool { kThisDirectoryOnly = false, kWithSubdirectories = true };
+enum WalkEntries : bool { kFilesOnly = false, kFilesAndDirectories = true };
+
 using WalkCallback = void (*)(const char* path, const DirEntry& entry, int32_t user);
 
 // Calls back for every file of `directory` whose name matches `pattern`

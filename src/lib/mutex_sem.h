@@ -29,6 +29,16 @@ class osSemaphore : public oxClass {
   intptr_t handle = 0;  // -1: the object holds no semaphore
 };
 
+// The constructors' flags, named for their callers.
+enum SemaphoreAcquire : bool {
+  kAcquireLater = false,  // the caller requests ownership when it wants it
+  kAcquireNow = true,
+};
+enum SemaphoreSharing : bool {
+  kPrivateSemaphore = false,
+  kSharedSemaphore = true,  // usable by every process of the system
+};
+
 class MutexSem : public errNo, public osSemaphore {
  public:
   // Opens the mutex of that name, creating it when it does not exist; every

@@ -8,4 +8,8 @@ namespace linktrail {
 // letters must match exactly; zero: ASCII and CP866 Cyrillic case is folded.
 int wildMatch(const char* pattern, const char* text, int caseFlag);
 
+// The caseFlag and the result of a match, named for the callers.
+enum WildCase : int { kFoldCase = 0, kExactCase = 1 };
+constexpr int kWildMatched = 1;
+
 }  // namespace linktrail

@@ -1,37 +1,25 @@
 #include "pkt/auto_add.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "base/file_names.h"
+#include "lib/ascii.h"
 #include "lib/date_time.h"
 #include "lib/owned.h"
-#include "run/config.h"
+#include "run/area_statement.h"
 #include "run/text_failure.h"
 
 namespace linktrail {
 
 namespace {
 
-// The Area statement built from a tag must fit this buffer.
-constexpr std::size_t kStatementSize = 128;
-// How much of a rejected tag is shown in the report.
-constexpr std::size_t kShownTagLength = 60;
+// How much of a rejected key is shown in the report.
+constexpr std::size_t kShownKeyLength = 60;
 
 const char kIncorrectTag[] = "Incorrect area tag \"%s\" (%s) in packet file: %s\n";
 
 bool isControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalNoCase(const std::string& text, const char* name) {
-  if (text.size() != std::strlen(name)) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (upper(text[i]) != name[i]) return false;
-  return true;
 }
 
 // DOS and Windows open a device for these names whatever extension follows,
@@ -55,20 +43,20 @@ std::string trimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The tag as it can be shown on one line of the console and the log.
-std::string shownTag(const std::string& tag) {
+// The key as it can be shown on one line of the console and the log.
+std::string shownKey(const std::string& key) {
   std::string shown;
-  for (std::size_t i = 0; i < tag.size() && i < kShownTagLength; ++i) {
-    const unsigned char c = static_cast<unsigned char>(tag[i]);
+  for (std::size_t i = 0; i < key.size() && i < kShownKeyLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
     if (isControl(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       shown += escaped;
     } else {
-      shown += tag[i];
+      shown += key[i];
     }
   }
-  if (tag.size() > kShownTagLength) shown += "...";
+  if (key.size() > kShownKeyLength) shown += "...";
   return shown;
 }
 
@@ -87,14 +75,14 @@ void appendAreaLine(RunState& run, const std::string& key) {
   if (!cfg) return;
   if (lineOpen) std::fputs("\n", cfg.get());
   if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
-  std::fprintf(cfg.get(), "AREA  %-30s  %d\n", key.c_str(), run.Default);
+  writeAreaLine(cfg.get(), key, run.Default);
   ++run.newAreaCount;
 }
 
 }  // namespace
 
-const char* tagProblem(const std::string& tag) {
-  const std::string key = trimBlanks(tag);
+const char* keyProblem(const std::string& scannedKey) {
+  const std::string key = trimBlanks(scannedKey);
   if (key.empty()) return "empty";
   for (char c : key) {
     if (c == ' ') return "a blank inside";
@@ -106,27 +94,26 @@ const char* tagProblem(const std::string& tag) {
   return nullptr;
 }
 
-Area* autoAddArea(RunState& run, const std::string& tag, const std::string& packet) {
-  char statement[kStatementSize];
-  const int length =
-      std::snprintf(statement, sizeof statement, "Area %s %d", tag.c_str(), run.Default);
-  const char* problem = tagProblem(tag);
-  if (problem == nullptr && (length < 0 || static_cast<std::size_t>(length) >= sizeof statement))
-    problem = "too long";
+Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::string& packet) {
+  std::string statement;
+  const bool fits = composeAreaStatement(scannedKey, run.Default, &statement);
+  const char* problem = keyProblem(scannedKey);
+  if (problem == nullptr && !fits) problem = "too long";
   if (problem != nullptr) {
-    reportError(run, kIncorrectTag, shownTag(tag).c_str(), problem, packet.c_str());
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem, packet.c_str());
     return nullptr;
   }
   std::string key;
   Area area;
   try {
-    area = parseAreaStatement(run, statement, &key);
+    area = parseAreaStatement(run, statement.c_str(), &key);
   } catch (const TextFailure&) {
-    reportError(run, kIncorrectTag, shownTag(tag).c_str(), "not an Area statement", packet.c_str());
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), "not an Area statement",
+                packet.c_str());
     return nullptr;
   }
-  // A tag with blanks around it gives the key of an area that may be in the
-  // table already; its AREA line is written once.
+  // A scanned key with blanks around it gives the key of an area that may be
+  // in the table already; its AREA line is written once.
   if (Area* known = run.AreaTable.find(key)) return known;
   Area& entry = run.AreaTable.insert(key, area);
   appendAreaLine(run, key);

@@ -8,6 +8,7 @@
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/route.h"
+#include "run/area_statement.h"
 
 namespace linktrail {
 
@@ -24,14 +25,6 @@ const char kIncorrectPacket[] = "Incorrect packet file (or version): %s\n";
 const char* stringEnd(const char* data, std::size_t size, std::size_t from) {
   if (from >= size) return nullptr;
   return static_cast<const char*>(std::memchr(data + from, 0, size - from));
-}
-
-// The area key of a tag, in `tag`: a walk reuses one string for all its
-// messages, so a long tag costs no allocation each time.
-void tagOf(const char* begin, const char* end, std::string* tag) {
-  tag->assign(begin, end);
-  for (char& c : *tag)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 // The header checks in their order on the bytes of a whole packet.
@@ -138,7 +131,7 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
 void walkMessages(RunState& run, const char* data, std::size_t size, const std::string& packet) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   std::size_t p = 0;
-  std::string tag;
+  std::string key;  // one string for all the messages of the walk
   for (;;) {
     ++run.messageCount;
     if (size - p < kMessageHeaderSize || wordAt(bytes + p) != kMessageType) return;
@@ -153,15 +146,15 @@ void walkMessages(RunState& run, const char* data, std::size_t size, const std::
     const char* textEnd = stringEnd(data, size, q);
     if (textEnd == nullptr) return;  // cut text: the walk ends
 
-    // Netmail packed with the echomail for the same link carries no AREA
+    // Netmail packed with the echomail for the same system carries no AREA
     // line; it is passed over and the walk goes on behind it.
     if (textEnd - text >= 5 && std::memcmp(text, "AREA:", 5) == 0) {
       const char* tagEnd = static_cast<const char*>(
           std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
       if (tagEnd == nullptr) tagEnd = textEnd;
-      tagOf(text + 5, tagEnd, &tag);
-      Area* area = run.AreaTable.find(tag);
-      if (area == nullptr) area = autoAddArea(run, tag, packet);
+      assignAreaKey(text + 5, tagEnd, &key);
+      Area* area = run.AreaTable.find(key);
+      if (area == nullptr) area = autoAddArea(run, key, packet);
       if (area != nullptr) {
         if (!area->loaded) area->loadBase(run.DataDir);
         addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));

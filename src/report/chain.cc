@@ -49,14 +49,14 @@ bool sortsBefore(const Chain& a, const Chain& b) {
   return a.net != b.net ? a.net < b.net : a.node < b.node;
 }
 
-// The links of the work list grouped by receiving system, each group in work
-// list order. A system that is reached takes all of its remaining links at
-// once, so a group is either wholly used or wholly unused: the tree is the
+// The records of the work list grouped by receiving system, each group in
+// work list order. A system that is reached takes all of its remaining
+// records at once, so a group is either wholly used or wholly unused: the tree is the
 // one that scanning the remaining work list for every system would give,
 // without a scan of the whole list per system.
-class ReceivedLinks {
+class RecordsByReceiver {
  public:
-  explicit ReceivedLinks(const std::vector<link>& work) : work_(work), used_(work.size()) {
+  explicit RecordsByReceiver(const std::vector<link>& work) : work_(work), used_(work.size()) {
     order_.resize(work.size());
     std::iota(order_.begin(), order_.end(), std::size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
@@ -64,14 +64,14 @@ class ReceivedLinks {
     });
   }
 
-  // Gives the chain one child per unused link received by its system, in
-  // ascending order, and marks those links used.
+  // Gives the chain one child per unused record of a hop to its system, in
+  // ascending order, and marks those records used.
   void takeChildren(Chain& chain) {
-    link key;
-    key.toNet = chain.net;
-    key.toNode = chain.node;
+    link probe;
+    probe.toNet = chain.net;
+    probe.toNode = chain.node;
     const auto [first, last] = std::equal_range(
-        order_.begin(), order_.end(), key,
+        order_.begin(), order_.end(), probe,
         [&](const auto& a, const auto& b) { return receivedBefore(at(a), at(b)); });
     if (first == last || used_[*first]) return;
     for (auto i = first; i != last; ++i) {
@@ -81,7 +81,7 @@ class ReceivedLinks {
     std::sort(chain.children.begin(), chain.children.end(), sortsBefore);
   }
 
-  // Drops the used links from the work list; the others keep their order.
+  // Drops the used records from the work list; the others keep their order.
   void removeUsed(std::vector<link>& work) const {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < work.size(); ++i)
@@ -90,7 +90,7 @@ class ReceivedLinks {
   }
 
  private:
-  const link& at(const link& key) const { return key; }
+  const link& at(const link& probe) const { return probe; }
   const link& at(std::size_t index) const { return work_[index]; }
 
   const std::vector<link>& work_;
@@ -101,7 +101,7 @@ class ReceivedLinks {
 }  // namespace
 
 void buildChain(Chain& chain, std::vector<link>& work) {
-  ReceivedLinks received(work);
+  RecordsByReceiver received(work);
   received.takeChildren(chain);
   // Depth first: each element with the index of its next child to build. The
   // stack instead of recursion keeps a long degenerate route from exhausting

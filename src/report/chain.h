@@ -10,7 +10,7 @@
 namespace linktrail {
 
 // One system of the tree with the systems that fed it. A damaged base can make
-// the tree as deep as it has links, so copying and destruction walk the tree
+// the tree as deep as it has records, so copying and destruction walk the tree
 // with a list of their own instead of recursing.
 class Chain {
  public:
@@ -27,10 +27,10 @@ class Chain {
   std::vector<Chain> children;  // ascending by net, then node
 };
 
-// Fills chain.children (empty before) from the links received by the chain's
-// system, takes those links out of `work` (the rest keep their order) and
-// builds every child's whole subtree before its next sibling. Each link is
-// used at most once, so loops in the routes end.
+// Fills chain.children (empty before) from the records of the hops that end
+// at the chain's system, takes those records out of `work` (the rest keep
+// their order) and builds every child's whole subtree before its next
+// sibling. Each record is used at most once, so loops in the routes end.
 void buildChain(Chain& chain, std::vector<link>& work);
 
 }  // namespace linktrail

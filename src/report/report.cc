@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/file_names.h"
 #include "lib/owned.h"
 #include "lib/wild_match.h"
 #include "report/chain.h"
@@ -20,7 +21,7 @@ void buildReports(RunState& run) {
   if (!run.buildMask) return;
   say(run, "Build pth files: ");
   for (auto& [key, area] : run.AreaTable) {
-    if (wildMatch(run.buildMask->c_str(), key.c_str(), 0) != 1) continue;
+    if (wildMatch(run.buildMask->c_str(), key.c_str(), kFoldCase) != kWildMatched) continue;
     say(run, ".");
     writeReport(run, key, area);
   }

@@ -2,20 +2,13 @@
 
 #include <cstring>
 
-#include "run/text_failure.h"
+#include "lib/ascii.h"
+#include "run/area_statement.h"
+#include "run/config_piece.h"
 
 namespace linktrail {
 
 namespace {
-
-bool startsWithKeyword(const char* line, const char* keyword) {
-  for (; *keyword != '\0'; ++line, ++keyword) {
-    const char a = *line >= 'a' && *line <= 'z' ? static_cast<char>(*line - 32) : *line;
-    const char b = *keyword >= 'a' && *keyword <= 'z' ? static_cast<char>(*keyword - 32) : *keyword;
-    if (a != b) return false;  // also at the end of the line
-  }
-  return true;
-}
 
 const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
@@ -29,71 +22,36 @@ std::string directoryValue(const char* value) {
   return path;
 }
 
-// Removes one line end, LF or CR LF.
-void chopLineEnd(std::string* line) {
-  if (!line->empty() && line->back() == '\n') {
-    line->pop_back();
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-  }
-}
-
-// The next piece of a line: at most kPieceLength characters, up to and
-// including a line feed. CR LF counts as one line feed, as text mode reads it
-// on the DOS-family systems, so the pieces are the same on every build. The
-// piece ends at a zero byte, as the C string it was read into would. False at
-// the end of the file.
-constexpr std::size_t kPieceLength = 1023;
-
-bool readPiece(FILE* file, std::string* piece) {
-  piece->clear();
-  int c = 0;
-  while (piece->size() < kPieceLength && (c = std::getc(file)) != EOF) {
-    if (c == '\r') {
-      const int after = std::getc(file);
-      if (after == '\n')
-        c = '\n';
-      else if (after != EOF)
-        std::ungetc(after, file);
-    }
-    piece->push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  if (piece->empty()) return false;
-  piece->resize(std::strlen(piece->c_str()));
-  return true;
-}
-
-enum class Keyword { Area, KillPkt, PktPath, DataDir, Log, Shift, Default, NoComment, Address };
+enum class Keyword { KillPkt, PktPath, DataDir, Log, Shift, Default, NoComment, Address };
 
 struct KeywordName {
   const char* text;
   Keyword keyword;
 };
 
-// Tried in this order; the first match wins.
+// Tried in this order, after the Area statement; the first match wins.
 constexpr KeywordName kKeywords[] = {
-    {"Area", Keyword::Area},       {"KillPkt", Keyword::KillPkt},
-    {"PktPath", Keyword::PktPath}, {"DataDir", Keyword::DataDir},
-    {"Log", Keyword::Log},         {"Shift", Keyword::Shift},
-    {"Default", Keyword::Default}, {"NoComment", Keyword::NoComment},
-    {"Address", Keyword::Address},
+    {"KillPkt", Keyword::KillPkt},     {"PktPath", Keyword::PktPath},
+    {"DataDir", Keyword::DataDir},     {"Log", Keyword::Log},
+    {"Shift", Keyword::Shift},         {"Default", Keyword::Default},
+    {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
 };
 
 void applyStatement(RunState& run, const std::string& line) {
+  if (isAreaStatement(line.c_str())) {
+    std::string key;
+    Area area = parseAreaStatement(run, line.c_str(), &key);
+    run.AreaTable.insert(key, area);
+    return;
+  }
   for (const KeywordName& k : kKeywords) {
-    if (!startsWithKeyword(line.c_str(), k.text)) continue;
+    if (!startsWithNoCase(line.c_str(), k.text)) continue;
     const char* value = skipBlanks(line.c_str() + std::strlen(k.text));
     switch (k.keyword) {
-      case Keyword::Area: {
-        std::string key;
-        Area area = parseAreaStatement(run, line.c_str(), &key);
-        run.AreaTable.insert(key, area);
-        break;
-      }
       case Keyword::KillPkt:
-        if (startsWithKeyword(value, "yes"))
+        if (startsWithNoCase(value, "yes"))
           run.KillPkt = true;
-        else if (startsWithKeyword(value, "no"))
+        else if (startsWithNoCase(value, "no"))
           run.KillPkt = false;
         break;
       case Keyword::PktPath:
@@ -126,58 +84,6 @@ void applyStatement(RunState& run, const std::string& line) {
 }
 
 }  // namespace
-
-std::string areaKey(const std::string& tag) {
-  std::string key = tag;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
-
-std::string fileTag(const std::string& key) {
-  std::string tag = key;
-  for (char& c : tag)
-    if (c == '/') c = '.';
-  return tag;
-}
-
-Area parseAreaStatement(const RunState& run, const char* line, std::string* key) {
-  std::string statement = line;
-  chopLineEnd(&statement);
-  auto fail = [&]() -> TextFailure { return TextFailure{"Incorrect line: \"" + statement + "\""}; };
-
-  Area area(run.Default);
-  std::string keyword;
-  std::string tag;
-  std::string days;
-  std::string address;
-  // Words are separated by blanks and line feeds only: a tab belongs to the
-  // word, and quotes have no meaning here.
-  std::size_t pos = 0;
-  auto take = [&](std::string* word) {
-    while (pos < statement.size() && (statement[pos] == ' ' || statement[pos] == '\n')) ++pos;
-    if (pos >= statement.size()) return false;
-    const std::size_t start = pos;
-    while (pos < statement.size() && statement[pos] != ' ' && statement[pos] != '\n') ++pos;
-    word->assign(statement, start, pos - start);
-    return true;
-  };
-  if (!take(&keyword) || !take(&tag)) throw fail();
-  *key = areaKey(tag);
-  area.tag = fileTag(*key);
-  if (!take(&days)) throw fail();
-  area.keepDays = leadingInt(days.c_str());
-  if (take(&address)) {
-    NodeAddress own;
-    if (!scanNetNode(address.c_str(), &own)) throw fail();
-    area.ownNet = own.net;
-    area.ownNode = own.node;
-  } else {
-    area.ownNet = run.Address.net;
-    area.ownNode = run.Address.node;
-  }
-  return area;
-}
 
 void readConfig(RunState& run, FILE* file) {
   std::string piece;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/base_file.h"
+#include "base/file_names.h"
 #include "support/temp_files.h"
 
 namespace linktrail {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/day_number.h"
-
 namespace linktrail {
 namespace {
 
@@ -25,13 +23,6 @@ TEST(BaseFile, PartialTrailingRecordIsDropped) {
   EXPECT_EQ(decodeBase(image.data(), 19).size(), 0u);
   EXPECT_EQ(decodeBase(image.data(), 20).size(), 1u);
   EXPECT_EQ(decodeBase(image.data(), 45).size(), 2u);
-}
-
-TEST(DayNumber, KnownDates) {
-  EXPECT_EQ(dayNumber(1970, 1, 1), 2440587u);
-  EXPECT_EQ(dayNumber(2000, 1, 1), 2451544u);
-  EXPECT_EQ(dayNumber(2000, 3, 1) - dayNumber(2000, 2, 28), 2u);  // leap year
-  EXPECT_EQ(dayNumber(1900, 3, 1) - dayNumber(1900, 2, 28), 1u);  // not one
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "clean/clean.h"
+#include "clean/auto_kill.h"
 #include "clean_scratch.h"
 #include "lib/path.h"
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
+#include "run/area_statement.h"
 #include "run/text_failure.h"
 #include "support/temp_files.h"
 

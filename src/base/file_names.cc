@@ -1,0 +1,38 @@
+#include "base/file_names.h"
+
+#include "lib/path.h"
+
+namespace linktrail {
+
+std::string fileTag(const std::string& key) {
+  std::string tag = key;
+  for (char& c : tag)
+    if (c == '/') c = '.';
+  return tag;
+}
+
+std::string baseFileName(const std::string& dataDir, const std::string& tag) {
+  return dataDir + tag + ".ptb";
+}
+
+std::string reportFileName(const std::string& dataDir, const std::string& tag) {
+  return dataDir + tag + ".pth";
+}
+
+std::string baseTempFileName(const std::string& baseFile) {
+  return baseFile + ".tmp";
+}
+
+std::string defaultConfigFileName(const std::string& programPath) {
+  return replaceExtension(programPath, "cfg");
+}
+
+std::string configTempFileName(const std::string& configFile) {
+  return replaceExtension(configFile, "$$$");
+}
+
+std::string configBackupFileName(const std::string& configFile) {
+  return replaceExtension(configFile, "bak");
+}
+
+}  // namespace linktrail

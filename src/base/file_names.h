@@ -1,0 +1,31 @@
+// The names of the files a run writes, all made here: an area's base and
+// report in the data directory, the base's temporary twin while it is saved,
+// and the configuration file with the temporary and backup files of its
+// rewrite. Names are made by concatenation; a directory ends in "\".
+#pragma once
+
+#include <string>
+
+namespace linktrail {
+
+// The stem that names an area's files (Area::tag): its key with every "/"
+// turned into ".", which would otherwise name a directory.
+std::string fileTag(const std::string& key);
+
+// DataDir + tag + ".ptb", and + ".pth".
+std::string baseFileName(const std::string& dataDir, const std::string& tag);
+std::string reportFileName(const std::string& dataDir, const std::string& tag);
+// Every base file of a directory, for the directory walk.
+constexpr const char* kBaseFilePattern = "*.ptb";
+// Where a base is written before it takes the place of the old one.
+std::string baseTempFileName(const std::string& baseFile);
+
+// The configuration file of a run started without one named: the program's
+// own path with the extension "cfg".
+std::string defaultConfigFileName(const std::string& programPath);
+// The rewrite of the configuration writes the new text under "$$$" and keeps
+// the old text under "bak".
+std::string configTempFileName(const std::string& configFile);
+std::string configBackupFileName(const std::string& configFile);
+
+}  // namespace linktrail

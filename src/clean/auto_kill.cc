@@ -1,0 +1,148 @@
+#include "clean/auto_kill.h"
+
+#include <cstdio>
+
+#include "base/file_names.h"
+#include "lib/ascii.h"
+#include "lib/date_time.h"
+#include "lib/owned.h"
+#include "run/area_statement.h"
+#include "run/config_piece.h"
+
+namespace linktrail {
+
+namespace {
+
+bool isDead(const std::string& key, const std::vector<std::string>& deadAreas) {
+  if (key.empty()) return false;
+  for (const std::string& dead : deadAreas)
+    if (dead == key) return true;
+  return false;
+}
+
+// Names of one file to the DOS-family systems, which ignore letter case.
+bool sameFileName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = asciiUpper(a[i]);
+    const char y = asciiUpper(b[i]);
+    if (x != y && !((x == '\\' || x == '/') && (y == '\\' || y == '/'))) return false;
+  }
+  return true;
+}
+
+bool fileExists(const std::string& name) {
+  return static_cast<bool>(autoPtr<FILE>(name.c_str(), "rb"));
+}
+
+// Copies a file byte for byte; a partial copy is removed again. True when the
+// whole file was copied.
+bool copyFile(const std::string& from, const std::string& to) {
+  autoPtr<FILE> in(from.c_str(), "rb");
+  if (!in) return false;
+  autoPtr<FILE> out(to.c_str(), "wb");
+  if (!out) return false;
+  char block[16384];
+  bool copied = true;
+  while (const std::size_t got = std::fread(block, 1, sizeof block, in.get())) {
+    if (std::fwrite(block, 1, got, out.get()) != got) {
+      copied = false;
+      break;
+    }
+  }
+  copied = copied && std::ferror(in.get()) == 0;
+  copied = out.close() == 0 && copied;
+  if (!copied) removeFile(to.c_str());
+  return copied;
+}
+
+// Copies the configuration into the temporary file with the dead areas'
+// lines commented out or dropped. False when a file could not be opened
+// (*opened false, nothing counted then) or the copy is incomplete.
+bool writeRewrite(RunState& run, const std::string& config, const std::string& temp,
+                  const std::vector<std::string>& deadAreas, bool* opened) {
+  *opened = false;
+  autoPtr<FILE> in(config.c_str(), "r");
+  if (!in) return false;
+  autoPtr<FILE> out(temp.c_str(), "w");
+  if (!out) return false;
+  *opened = true;
+  std::string piece;
+  // The rewrite judges the pieces the reader reads, each as a line of its
+  // own, and copies their bytes unchanged.
+  while (readRawPiece(in.get(), &piece)) {
+    if (isDead(statementAreaKey(piece.c_str()), deadAreas)) {
+      ++run.killAreaCount;
+      if (run.NoComment) continue;
+      std::fprintf(out.get(), "; Autokilled at %s\n", dateTimeText().c_str());
+      std::fputs("; ", out.get());
+    }
+    // The piece keeps its own line end, or none on a last line without one.
+    std::fwrite(piece.data(), 1, piece.size(), out.get());
+  }
+  const bool complete = std::ferror(in.get()) == 0 && std::ferror(out.get()) == 0;
+  return out.close() == 0 && complete;
+}
+
+}  // namespace
+
+void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceOperation replace) {
+  if (!run.cfgFile) return;
+  const std::string& config = *run.cfgFile;
+  const std::string temp = configTempFileName(config);
+  const std::string backup = configBackupFileName(config);
+  FILE* errors = run.errors;
+  // A configuration file named *.bak or *.$$$ would be overwritten by its own
+  // backup or copy.
+  if (sameFileName(temp, config) || sameFileName(backup, config)) {
+    std::fprintf(errors, "Linktrail: cannot rewrite %s under its own name; it is unchanged\n",
+                 config.c_str());
+    std::fflush(errors);
+    return;
+  }
+
+  bool opened = false;
+  if (!writeRewrite(run, config, temp, deadAreas, &opened)) {
+    if (!opened) return;  // nothing was written, nothing to say
+    removeFile(temp.c_str());
+    std::fprintf(errors, "Linktrail: cannot write %s; %s is unchanged\n", temp.c_str(),
+                 config.c_str());
+    std::fflush(errors);
+    return;
+  }
+
+  // The old text goes to the backup as a copy, so that the configuration
+  // file never leaves its name: a run started after a crash at any point
+  // finds the old text or the new one there.
+  removeFile(backup.c_str());
+  if (!copyFile(config, backup)) {
+    removeFile(temp.c_str());
+    std::fprintf(errors, "Linktrail: cannot keep the old text of %s as %s; it is unchanged\n",
+                 config.c_str(), backup.c_str());
+    std::fflush(errors);
+    return;
+  }
+  if (replace(temp.c_str(), config.c_str()) == 0) return;
+
+  // A system that cannot replace in one step may have let go of the old file
+  // before the move failed: the backup then goes back under its name.
+  if (fileExists(config)) {
+    removeFile(temp.c_str());
+    std::fprintf(errors, "Linktrail: cannot put %s in the place of %s; it is unchanged\n",
+                 temp.c_str(), config.c_str());
+  } else if (renameFile(backup.c_str(), config.c_str()) == 0) {
+    removeFile(temp.c_str());
+    std::fprintf(errors,
+                 "Linktrail: cannot put %s in the place of %s; its old text was moved back "
+                 "from %s\n",
+                 temp.c_str(), config.c_str(), backup.c_str());
+  } else {
+    std::fprintf(errors,
+                 "Linktrail: cannot put %s in the place of %s nor move %s back: the old text "
+                 "is in %s, the new text in %s\n",
+                 temp.c_str(), config.c_str(), backup.c_str(), backup.c_str(), temp.c_str());
+  }
+  std::fflush(errors);
+}
+
+}  // namespace linktrail

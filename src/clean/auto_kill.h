@@ -1,0 +1,25 @@
+// The rewrite of the configuration file when areas died in the clean pass:
+// their AREA lines are commented out or dropped, the old text is kept as a
+// backup, and a failed step never costs the configuration file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/file_system.h"
+#include "run/run_state.h"
+
+namespace linktrail {
+
+// How the rewritten configuration takes the old one's place: 0 on success.
+using ReplaceOperation = int (*)(const char* from, const char* to);
+
+// Rewrites the configuration file through its "$$$" twin: every AREA line of
+// a dead area is commented out (dropped with NoComment) and counted in
+// killAreaCount. The old text is kept under the "bak" name, and at every
+// moment the configuration file holds either its old or its new text; a
+// failure that keeps the old text is reported on the error stream.
+void autoKill(RunState& run, const std::vector<std::string>& deadAreas,
+              ReplaceOperation replace = replaceFile);
+
+}  // namespace linktrail
