@@ -12,6 +12,7 @@
 #include "pkt/scan.h"
 #include "report/report.h"
 #include "run/config.h"
+#include "run/exit_status.h"
 #include "run/text_failure.h"
 
 namespace linktrail {
@@ -89,15 +90,20 @@ bool lockObtained(RunState& run, int requestResult, int32_t systemError) {
 
 int runLocked(RunState& run, int argc, const char* const* argv) {
   try {
-    if (configureAndRun(run, argc, argv) != 0) return 1;
+    if (configureAndRun(run, argc, argv) != 0) return kExitCannotStart;
   } catch (const TextFailure& failure) {
     std::fprintf(run.console, "%s\n", failure.text.c_str());
     std::fflush(run.console);
+    // Standard output may go nowhere under a scheduler; the error stream and
+    // the exit status tell that the run did not do its work.
+    std::fprintf(run.errors, "Linktrail: %s\n", failure.text.c_str());
+    std::fflush(run.errors);
     logLine(run, "! Exception: %s\n", failure.text.c_str());
+    run.configWrong = true;
   }
   writeStatistics(run);
   run.logFile.close();
-  return 0;
+  return exitStatus(run);
 }
 
 int guardInternalFailures(RunState& run, const std::function<int()>& body) {
@@ -108,7 +114,7 @@ int guardInternalFailures(RunState& run, const std::function<int()>& body) {
   } catch (const std::bad_alloc&) {
     reportInternalFailure(run, "out of memory");
   }
-  return 3;
+  return kExitInternal;
 }
 
 int runProgram(int argc, const char* const* argv) {
@@ -116,7 +122,7 @@ int runProgram(int argc, const char* const* argv) {
   // after the log is closed, whichever way the run ends.
   MutexSem lock(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
   RunState run = startRun();
-  if (!lockObtained(run, lock.request(kLockWaitMs), lock.error())) return 2;
+  if (!lockObtained(run, lock.request(kLockWaitMs), lock.error())) return kExitLocked;
   return guardInternalFailures(run, [&] { return runLocked(run, argc, argv); });
 }
 

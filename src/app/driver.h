@@ -12,9 +12,7 @@
 
 namespace linktrail {
 
-// Exit status: 0 after a run (also after a reported text failure), 1 when the
-// configuration file cannot be opened or the command line is wrong, 2 when
-// the single-instance lock could not be had, 3 on an internal failure.
+// The exit status of the run (run/exit_status.h).
 int runProgram(int argc, const char* const* argv);
 
 // Whether the run may go on after a lock request that returned

@@ -4,6 +4,7 @@
 
 #include "base/day_number.h"
 #include "lib/date_time.h"
+#include "run/exit_status.h"
 
 namespace linktrail {
 
@@ -27,9 +28,9 @@ void logLine(RunState& run, const char* format, ...) {
   va_end(args);
 }
 
-void reportError(RunState& run, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+namespace {
+
+void reportErrorList(RunState& run, const char* format, va_list args) {
   if (run.logFile) {
     va_list copy;
     va_copy(copy, args);
@@ -38,7 +39,29 @@ void reportError(RunState& run, const char* format, ...) {
   }
   std::vfprintf(run.errors, format, args);
   std::fflush(run.errors);
+}
+
+}  // namespace
+
+void reportError(RunState& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  reportErrorList(run, format, args);
   va_end(args);
+}
+
+void reportFileFailure(RunState& run, const char* format, ...) {
+  run.fileFailed = true;
+  va_list args;
+  va_start(args, format);
+  reportErrorList(run, format, args);
+  va_end(args);
+}
+
+int exitStatus(const RunState& run) {
+  if (run.configWrong) return kExitConfigWrong;
+  if (run.fileFailed) return kExitFileFailed;
+  return kExitDone;
 }
 
 NodeAddress ownAddress(const RunState& run, const Area& area) {

@@ -51,6 +51,10 @@ struct RunState {
   // routes they recorded today.
   RouteNumbers routeNumbers;
 
+  // What went wrong, for the exit status (exitStatus below).
+  bool fileFailed = false;   // a file could not be read or written
+  bool configWrong = false;  // the configuration cannot be used as it is
+
   // Progress goes to `console`, input errors to `errors` (and the log).
   FILE* console = stdout;
   FILE* errors = stderr;
@@ -73,6 +77,17 @@ void reportError(RunState& run, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// A file that could not be read or written: reported as reportError does,
+// and the run ends with kExitFileFailed.
+void reportFileFailure(RunState& run, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// The exit status of a run that went through its passes.
+int exitStatus(const RunState& run);
 
 // This node's own address in an area: each part that is 0 in the area comes
 // from the Address setting.

@@ -65,8 +65,9 @@ TEST(Driver, MalformedAreaStatementIsReportedAndEndsTheRun) {
   Scratch s;
   s.write("t.cfg", "Area GOOD 10\nArea TAG 14 ; old\nLog run.log\n");
   const RunResult r = s.run({"-c", "t.cfg"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 5);  // the configuration cannot be used
   EXPECT_EQ(r.out, lines("Incorrect line: \"Area TAG 14 ; old\"\n"));
+  EXPECT_EQ(r.err, lines("Linktrail: Incorrect line: \"Area TAG 14 ; old\"\n"));
   EXPECT_FALSE(s.exists("run.log"));  // the log is opened after the configuration
 }
 
