@@ -15,17 +15,10 @@ HANDLE systemHandle(intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string systemName(const char* name) {
-  std::string converted = name != nullptr ? name : "";
-  for (char& c : converted)
-    if (c == '\\') c = '/';
-  return converted;
-}
-
 }  // namespace
 
 MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes always are*/)
-    : errNo(0), useCount(new int32_t(1)) {
+    : errNo(0) {
   const std::string converted = systemName(name);
   ::SetLastError(ERROR_SUCCESS);
   HANDLE mutex = ::CreateMutexA(nullptr, FALSE, converted.c_str());
@@ -36,11 +29,7 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes 
     errorNo = static_cast<int32_t>(::GetLastError());
   }
   handle = mutex != nullptr ? reinterpret_cast<intptr_t>(mutex) : -1;
-  if (acquire && handle != -1) {
-    const int32_t opened = errorNo;
-    request(-1);
-    errorNo = opened;
-  }
+  if (acquire) acquireOpened();
 }
 
 void MutexSem::closeHandle() {
