@@ -90,7 +90,7 @@ class ReceivedLinks {
   }
 
  private:
-  const link& at(const link& key) const { return key; }
+  static const link& at(const link& key) { return key; }
   const link& at(std::size_t index) const { return work_[index]; }
 
   const std::vector<link>& work_;

@@ -29,7 +29,8 @@ EventSem::EventSem(const char* name, bool /*shared: named events always are*/) :
 }
 
 void EventSem::closeHandle() {
-  errorNo = ::CloseHandle(systemHandle(handle)) ? 0 : static_cast<int32_t>(::GetLastError());
+  errorNo =
+      ::CloseHandle(systemHandle(handle)) != FALSE ? 0 : static_cast<int32_t>(::GetLastError());
 }
 
 int EventSem::post() {

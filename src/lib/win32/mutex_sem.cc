@@ -34,7 +34,8 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes 
 
 void MutexSem::closeHandle() {
   release();
-  errorNo = ::CloseHandle(systemHandle(handle)) ? 0 : static_cast<int32_t>(::GetLastError());
+  errorNo =
+      ::CloseHandle(systemHandle(handle)) != FALSE ? 0 : static_cast<int32_t>(::GetLastError());
 }
 
 int MutexSem::request(int32_t timeoutMs) {
@@ -59,7 +60,7 @@ int MutexSem::request(int32_t timeoutMs) {
 
 int MutexSem::release() {
   if (handle == -1) return 1;
-  if (::ReleaseMutex(systemHandle(handle))) {
+  if (::ReleaseMutex(systemHandle(handle)) != FALSE) {
     errorNo = 0;
     return 0;
   }
