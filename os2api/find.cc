@@ -99,9 +99,9 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
   HDIR handle = *phdir;
   if (handle == HDIR_CREATE)
     handle = nextHandle++;
-  else if (handle != HDIR_SYSTEM && searches.count(handle) == 0)
+  else if (handle != HDIR_SYSTEM && !searches.contains(handle))
     return ERROR_INVALID_HANDLE;
-  std::memcpy(pfindbuf, &search.entries[0], sizeof(FILEFINDBUF3));
+  std::memcpy(pfindbuf, search.entries.data(), sizeof(FILEFINDBUF3));
   search.next = 1;
   searches[handle] = std::move(search);
   *phdir = handle;

@@ -62,7 +62,7 @@ bool lockByte(int fd, off_t byte, short type, bool wait) {
 }
 
 void nap() {
-  const timespec step{0, 5 * 1000 * 1000};
+  const timespec step{0, 5'000'000};  // 5 ms
   ::nanosleep(&step, nullptr);
 }
 
@@ -80,7 +80,7 @@ std::string readField(int fd, off_t offset) {
 
 void writeField(int fd, off_t offset, const std::string& text) {
   char field[kFieldSize] = {};
-  std::memcpy(field, text.data(), text.size() < kFieldSize ? text.size() : kFieldSize);
+  text.copy(field, kFieldSize);
   static_cast<void>(::pwrite(fd, field, kFieldSize, offset));
 }
 
@@ -138,6 +138,35 @@ bool othersUse(int fd) {
   return false;
 }
 
+// The file of a semaphore that this process does not have open yet. fresh:
+// the semaphore is new, its file just made or left behind by processes that
+// ended.
+APIRET openFile(const std::string& path, bool create, int* fd, bool* fresh) {
+  *fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (*fd >= 0) {
+    if (othersUse(*fd)) {
+      if (!create) return NO_ERROR;
+      ::close(*fd);
+      return ERROR_DUPLICATE_NAME;
+    }
+    if (create) {
+      *fresh = true;
+      static_cast<void>(::ftruncate(*fd, 0));
+      return NO_ERROR;
+    }
+    ::unlink(path.c_str());
+    ::close(*fd);
+    return ERROR_SEM_NOT_FOUND;
+  }
+  if (errno != ENOENT) return os2api::fileError(errno);
+  if (!create) return ERROR_SEM_NOT_FOUND;
+  *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (*fd < 0) return os2api::fileError(errno);
+  ::fchmod(*fd, 0666);
+  *fresh = true;
+  return NO_ERROR;
+}
+
 APIRET openSemaphore(PCSZ name, char kind, bool create, ULONG initialCount, ULONG* handle) {
   if (handle == nullptr) return ERROR_INVALID_PARAMETER;
   std::string path;
@@ -153,29 +182,8 @@ APIRET openSemaphore(PCSZ name, char kind, bool create, ULONG initialCount, ULON
     return NO_ERROR;
   }
   bool fresh = false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0) {
-    if (othersUse(fd)) {
-      if (create) {
-        ::close(fd);
-        return ERROR_DUPLICATE_NAME;
-      }
-    } else if (create) {
-      fresh = true;  // left behind by processes that ended: a new semaphore
-      static_cast<void>(::ftruncate(fd, 0));
-    } else {
-      ::unlink(path.c_str());
-      ::close(fd);
-      return ERROR_SEM_NOT_FOUND;
-    }
-  } else {
-    if (errno != ENOENT) return os2api::fileError(errno);
-    if (!create) return ERROR_SEM_NOT_FOUND;
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return os2api::fileError(errno);
-    ::fchmod(fd, 0666);
-    fresh = true;
-  }
+  int fd = -1;
+  if (const APIRET rc = openFile(path, create, &fd, &fresh); rc != NO_ERROR) return rc;
   lockByte(fd, kUserByte, F_RDLCK, true);
   if (fresh) {
     writeField(fd, kKindOffset, std::string(1, kind));
@@ -234,7 +242,7 @@ ULONG eventCount(int fd) {
 APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG /*flAttr: named ones are shared*/,
                          BOOL32 fState) {
   const APIRET rc = openSemaphore(pszName, 'M', true, 0, phmtx);
-  if (rc == NO_ERROR && fState) return DosRequestMutexSem(*phmtx, SEM_IMMEDIATE_RETURN);
+  if (rc == NO_ERROR && fState != 0) return DosRequestMutexSem(*phmtx, SEM_IMMEDIATE_RETURN);
   return rc;
 }
 
@@ -278,7 +286,7 @@ APIRET DosCloseMutexSem(HMTX hmtx) {
 }
 
 APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG /*flAttr*/, BOOL32 fState) {
-  return openSemaphore(pszName, 'E', true, fState ? 1 : 0, phev);
+  return openSemaphore(pszName, 'E', true, fState != 0 ? 1 : 0, phev);
 }
 
 APIRET DosOpenEventSem(PCSZ pszName, PHEV phev) {

@@ -3,6 +3,8 @@
 # programs, unit and end-to-end tests) and the Win32 tree (cross-compiled with
 # MinGW-w64; its tests run under Wine in a private prefix made once per run).
 # The i686 Win32 program is built but not run (see scripts/install-deps.sh).
+# Warnings are errors in every tree built here; the default preset alone
+# leaves them warnings for a user's build, so the default tree turns them on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,8 +14,8 @@ cmake --preset win32
 cmake --build --preset win32
 cmake --preset win32-i686
 cmake --build --preset win32-i686
-cmake --preset default -DLINKTRAIL_WIN32_DIR="$root/build/win32" \
-  -DLINKTRAIL_WINEPREFIX="$root/build/wine/pfx"
+cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DLINKTRAIL_WIN32_DIR="$root/build/win32" -DLINKTRAIL_WINEPREFIX="$root/build/wine/pfx"
 cmake --build --preset default
 
 rm -rf build/wine

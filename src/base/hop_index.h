@@ -23,9 +23,9 @@ class HopIndex {
 
   HopIndex() = default;
   // A copy belongs to other records: it starts empty and is built when used.
-  HopIndex(const HopIndex&) {}
-  HopIndex& operator=(const HopIndex&) {
-    clear();
+  HopIndex(const HopIndex& /*other*/) {}
+  HopIndex& operator=(const HopIndex& other) {
+    if (this != &other) clear();
     return *this;
   }
 

@@ -33,7 +33,7 @@ const char* scanInt(const char* text, int32_t* value) {
 
 int32_t leadingInt(const char* text) {
   int32_t value = 0;
-  return scanInt(text, &value) ? value : 0;
+  return scanInt(text, &value) != nullptr ? value : 0;
 }
 
 bool scanNetNode(const char* text, NodeAddress* address) {

@@ -69,7 +69,7 @@ uint32_t RouteNumbers::numberOf(const char* text, std::size_t length) {
   }
   if (count_ >= kMaxRoutes || length > kMaxText - text_.size()) return kNone;
   // At most half full, so that a search soon ends at an empty entry.
-  if ((count_ + 1) * 2 > table_.size()) grow();
+  if ((std::size_t{count_} + 1) * 2 > table_.size()) grow();
   const std::size_t slot = freeSlot(hash);
   if (slot == kNoSlot) return kNone;  // texts made to crowd one place
   table_[slot] = {hash, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(length),

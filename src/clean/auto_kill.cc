@@ -1,5 +1,6 @@
 #include "clean/auto_kill.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/file_names.h"
@@ -14,10 +15,7 @@ namespace linktrail {
 namespace {
 
 bool isDead(const std::string& key, const std::vector<std::string>& deadAreas) {
-  if (key.empty()) return false;
-  for (const std::string& dead : deadAreas)
-    if (dead == key) return true;
-  return false;
+  return !key.empty() && std::ranges::find(deadAreas, key) != deadAreas.end();
 }
 
 // Names of one file to the DOS-family systems, which ignore letter case.

@@ -23,8 +23,10 @@ struct DirEntry {
 };
 
 // walkDir's flags, named for its callers.
-enum WalkDepth : bool { kThisDirectoryOnly = false, kWithSubdirectories = true };
-enum WalkEntries : bool { kFilesOnly = false, kFilesAndDirectories = true };
+inline constexpr bool kThisDirectoryOnly = false;
+inline constexpr bool kWithSubdirectories = true;
+inline constexpr bool kFilesOnly = false;
+inline constexpr bool kFilesAndDirectories = true;
 
 using WalkCallback = void (*)(const char* path, const DirEntry& entry, int32_t user);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lib/ox_class.h"
 
@@ -20,33 +21,49 @@ class errNo : public oxClass {
   int32_t errorNo;
 };
 
+// The system handle of a named semaphore. Copies of the object share the
+// handle and count themselves; the last copy to go gives it back through the
+// build's closeHandle().
 class osSemaphore : public oxClass {
  public:
   osSemaphore() = default;
   virtual ~osSemaphore() = default;
 
  protected:
+  osSemaphore(const osSemaphore& other);
+  osSemaphore& operator=(const osSemaphore& other);
+
+  // Ends this copy's share of the handle, closing it when no copy is left.
+  // The destructor of each semaphore calls it, while closeHandle() is still
+  // that semaphore's own.
+  void leaveShare();
+  virtual void closeHandle() = 0;
+
+  // The name as the OS/2 and Win32 kernels take it: every "\" becomes "/".
+  static std::string systemName(const char* name);
+
   intptr_t handle = 0;  // -1: the object holds no semaphore
+
+ private:
+  int32_t* useCount = new int32_t(1);  // how many copies share handle
 };
 
 // The constructors' flags, named for their callers.
-enum SemaphoreAcquire : bool {
-  kAcquireLater = false,  // the caller requests ownership when it wants it
-  kAcquireNow = true,
-};
-enum SemaphoreSharing : bool {
-  kPrivateSemaphore = false,
-  kSharedSemaphore = true,  // usable by every process of the system
-};
+inline constexpr bool kAcquireLater = false;  // the caller requests ownership when it wants it
+inline constexpr bool kAcquireNow = true;
+inline constexpr bool kPrivateSemaphore = false;
+inline constexpr bool kSharedSemaphore = true;  // usable by every process of the system
 
-class MutexSem : public errNo, public osSemaphore {
+// The semaphores derive from osSemaphore first: a copy assignment leaves the
+// old handle (whose closing sets errorNo) before it takes the other's errorNo.
+class MutexSem : public osSemaphore, public errNo {
  public:
   // Opens the mutex of that name, creating it when it does not exist; every
   // "\" of the name goes to the system as "/". With acquire, waits for
   // ownership without a time limit before returning.
   MutexSem(const char* name, bool acquire, bool shared);
-  MutexSem(const MutexSem& other);
-  MutexSem& operator=(const MutexSem& other);
+  MutexSem(const MutexSem& other) = default;
+  MutexSem& operator=(const MutexSem& other) = default;
   ~MutexSem() override;
 
   // 0 owned, 1 time-out, 2 owned after the previous owner died without
@@ -56,16 +73,17 @@ class MutexSem : public errNo, public osSemaphore {
   int release();
 
  private:
-  void drop();
-  void closeHandle();  // the build's own: gives the system handle back
-  int32_t* useCount = nullptr;
+  // Waits without a time limit for the mutex just opened, if it was; errorNo
+  // keeps the result of the open.
+  void acquireOpened();
+  void closeHandle() override;  // the build's own: releases, gives the handle back
 };
 
-class EventSem : public errNo, public osSemaphore {
+class EventSem : public osSemaphore, public errNo {
  public:
   EventSem(const char* name, bool shared);
-  EventSem(const EventSem& other);
-  EventSem& operator=(const EventSem& other);
+  EventSem(const EventSem& other) = default;
+  EventSem& operator=(const EventSem& other) = default;
   ~EventSem() override;
 
   int post();                   // 0 on success
@@ -73,9 +91,7 @@ class EventSem : public errNo, public osSemaphore {
   int wait(int32_t timeoutMs);  // 0 posted, 1 time-out, -1 failure
 
  private:
-  void drop();
-  void closeHandle();  // the build's own: gives the system handle back
-  int32_t* useCount = nullptr;
+  void closeHandle() override;  // the build's own: gives the system handle back
 };
 
 // The name of the single-instance lock of this build.

@@ -55,6 +55,50 @@ std::string joinArguments(int argc, const char* const* argv) {
   return text;
 }
 
+// The option `name` of a word "--name"; false when its argument is missing,
+// which ends the parse.
+bool parseName(const std::string& name, const Option* options, StrTok* words,
+               const OptionHandlers& handlers) {
+  const Option* option = findName(options, name);
+  if (option == nullptr) {
+    handlers.unknownName(name);
+  } else if (option->kind == Option::Kind::text) {
+    std::string argument;
+    if (!words->next(&argument)) {
+      handlers.nameWithoutArgument(name);
+      return false;
+    }
+    applyOption(*option, &argument);
+  } else {
+    applyOption(*option, nullptr);
+  }
+  return true;
+}
+
+// The letters of a word "-letters"; false as for parseName().
+bool parseLetters(const std::string& word, const Option* options, StrTok* words,
+                  const OptionHandlers& handlers) {
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    const Option* option = findLetter(options, word[i]);
+    if (option == nullptr) {
+      handlers.unknownLetter(word[i]);
+    } else if (option->kind != Option::Kind::text) {
+      applyOption(*option, nullptr);
+    } else if (i + 1 < word.size()) {
+      // An argument is never taken from the rest of the same word.
+      handlers.letterWithoutArgument(word[i]);
+    } else {
+      std::string argument;
+      if (!words->next(&argument)) {
+        handlers.letterWithoutArgument(word[i]);
+        return false;
+      }
+      applyOption(*option, &argument);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 OptionList letterFlag(char letter, bool* target, OptionList next) {
@@ -105,46 +149,16 @@ void parseOptions(int argc, const char* const* argv, OptionList options,
                   const OptionHandlers& handlers) {
   StrTok words(joinArguments(argc, argv));
   std::string word;
-  std::string argument;
   auto isDash = [](char c) { return c == '-' || c == '/'; };
   while (words.next(&word)) {
     if (word.empty() || !isDash(word[0])) {
       handlers.notAnOption(word);
       continue;
     }
-    if (word.size() >= 2 && isDash(word[1])) {
-      const std::string name = word.substr(2);
-      const Option* option = findName(options.get(), name);
-      if (option == nullptr) {
-        handlers.unknownName(name);
-      } else if (option->kind == Option::Kind::text) {
-        if (!words.next(&argument)) {
-          handlers.nameWithoutArgument(name);
-          return;
-        }
-        applyOption(*option, &argument);
-      } else {
-        applyOption(*option, nullptr);
-      }
-      continue;
-    }
-    for (std::size_t i = 1; i < word.size(); ++i) {
-      const Option* option = findLetter(options.get(), word[i]);
-      if (option == nullptr) {
-        handlers.unknownLetter(word[i]);
-      } else if (option->kind != Option::Kind::text) {
-        applyOption(*option, nullptr);
-      } else if (i + 1 < word.size()) {
-        // An argument is never taken from the rest of the same word.
-        handlers.letterWithoutArgument(word[i]);
-      } else {
-        if (!words.next(&argument)) {
-          handlers.letterWithoutArgument(word[i]);
-          return;
-        }
-        applyOption(*option, &argument);
-      }
-    }
+    const bool goOn = word.size() >= 2 && isDash(word[1])
+                          ? parseName(word.substr(2), options.get(), &words, handlers)
+                          : parseLetters(word, options.get(), &words, handlers);
+    if (!goOn) return;
   }
 }
 

@@ -1,65 +1,57 @@
-// Copies of a named semaphore share one system handle and one use count; the
-// last copy to go gives the handle back through the build's closeHandle().
-// The same on every build, so it lives beside the interface rather than in
-// each platform's services.
+// What the named semaphores do alike on every build: copies share one system
+// handle and one use count, and the last copy to go gives the handle back
+// through the build's closeHandle(); the mutex opened with acquire waits for
+// ownership the same way everywhere. Built into each platform library, as it
+// calls that build's services.
+#include <string>
+
 #include "lib/mutex_sem.h"
 
 namespace linktrail {
 
-MutexSem::MutexSem(const MutexSem& other)
-    : errNo(other), osSemaphore(other), useCount(other.useCount) {
+osSemaphore::osSemaphore(const osSemaphore& other)
+    : oxClass(other), handle(other.handle), useCount(other.useCount) {
   ++*useCount;
 }
 
-MutexSem& MutexSem::operator=(const MutexSem& other) {
+osSemaphore& osSemaphore::operator=(const osSemaphore& other) {
   if (this == &other) return *this;
-  drop();
-  errorNo = other.errorNo;
+  leaveShare();
   handle = other.handle;
   useCount = other.useCount;
   ++*useCount;
   return *this;
+}
+
+void osSemaphore::leaveShare() {
+  if (useCount == nullptr || --*useCount > 0) return;
+  delete useCount;
+  useCount = nullptr;
+  if (handle == -1) return;
+  closeHandle();
+  handle = -1;
+}
+
+std::string osSemaphore::systemName(const char* name) {
+  std::string converted = name != nullptr ? name : "";
+  for (char& c : converted)
+    if (c == '\\') c = '/';
+  return converted;
 }
 
 MutexSem::~MutexSem() {
-  drop();
+  leaveShare();
 }
 
-void MutexSem::drop() {
-  if (useCount == nullptr || --*useCount > 0) return;
-  delete useCount;
-  useCount = nullptr;
+void MutexSem::acquireOpened() {
   if (handle == -1) return;
-  closeHandle();
-  handle = -1;
-}
-
-EventSem::EventSem(const EventSem& other)
-    : errNo(other), osSemaphore(other), useCount(other.useCount) {
-  ++*useCount;
-}
-
-EventSem& EventSem::operator=(const EventSem& other) {
-  if (this == &other) return *this;
-  drop();
-  errorNo = other.errorNo;
-  handle = other.handle;
-  useCount = other.useCount;
-  ++*useCount;
-  return *this;
+  const int32_t opened = errorNo;
+  request(-1);
+  errorNo = opened;
 }
 
 EventSem::~EventSem() {
-  drop();
-}
-
-void EventSem::drop() {
-  if (useCount == nullptr || --*useCount > 0) return;
-  delete useCount;
-  useCount = nullptr;
-  if (handle == -1) return;
-  closeHandle();
-  handle = -1;
+  leaveShare();
 }
 
 }  // namespace linktrail

@@ -1,5 +1,6 @@
 #include "lib/str.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,8 +24,8 @@ char* join(const char* a, const char* b) {
   const std::size_t la = std::strlen(a);
   const std::size_t lb = std::strlen(b);
   char* text = allocate(la + lb + 1);
-  std::memcpy(text, a, la);
-  std::memcpy(text + la, b, lb + 1);
+  std::copy_n(a, la, text);
+  std::copy_n(b, lb + 1, text + la);  // with b's terminator
   return text;
 }
 
@@ -70,7 +71,7 @@ Str operator+(const Str& left, const char* right) {
 }
 
 std::size_t Str::length() const {
-  return text_ ? std::strlen(text_) : 0;
+  return text_ != nullptr ? std::strlen(text_) : 0;
 }
 
 DosStr& DosStr::addSlash() {

@@ -22,7 +22,7 @@ class Str : public oxClass {
   Str& operator+=(const char* text);
   friend Str operator+(const Str& left, const char* right);
 
-  const char* c_str() const { return text_ ? text_ : ""; }
+  const char* c_str() const { return text_ != nullptr ? text_ : ""; }
   const char* data() const { return text_; }  // null when empty
   bool empty() const { return text_ == nullptr || *text_ == '\0'; }
   std::size_t length() const;

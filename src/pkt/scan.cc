@@ -52,6 +52,35 @@ std::size_t readFromStart(FILE* file, char* to, std::size_t count) {
   return std::fread(to, 1, count, file);
 }
 
+// The text of the packed message at data[p]: after its header, the date and
+// time, to, from and subject, four zero-terminated strings. Null when one of
+// them runs to the end of the data.
+const char* messageText(const char* data, std::size_t size, std::size_t p) {
+  std::size_t q = p + kMessageHeaderSize;
+  for (int field = 0; field < 4; ++field) {
+    const char* end = stringEnd(data, size, q);
+    if (end == nullptr) return nullptr;
+    q = static_cast<std::size_t>(end - data) + 1;
+  }
+  return data + q;
+}
+
+// Hands an echomail message's route to its area. Netmail packed with the
+// echomail for the same system carries no AREA line and is passed over.
+void walkEchoMessage(RunState& run, const char* text, const char* textEnd, std::string* key,
+                     const std::string& packet) {
+  if (textEnd - text < 5 || std::memcmp(text, "AREA:", 5) != 0) return;
+  const char* tagEnd = static_cast<const char*>(
+      std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
+  if (tagEnd == nullptr) tagEnd = textEnd;
+  assignAreaKey(text + 5, tagEnd, key);
+  Area* area = run.AreaTable.find(*key);
+  if (area == nullptr) area = autoAddArea(run, *key, packet);
+  if (area == nullptr) return;
+  if (!area->loaded) area->loadBase(run.DataDir);
+  addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));
+}
+
 }  // namespace
 
 void scanPackets(RunState& run) {
@@ -135,32 +164,11 @@ void walkMessages(RunState& run, const char* data, std::size_t size, const std::
   for (;;) {
     ++run.messageCount;
     if (size - p < kMessageHeaderSize || wordAt(bytes + p) != kMessageType) return;
-    // Date and time, to, from, subject: four zero-terminated strings.
-    std::size_t q = p + kMessageHeaderSize;
-    for (int field = 0; field < 4; ++field) {
-      const char* end = stringEnd(data, size, q);
-      if (end == nullptr) return;
-      q = static_cast<std::size_t>(end - data) + 1;
-    }
-    const char* text = data + q;
-    const char* textEnd = stringEnd(data, size, q);
+    const char* text = messageText(data, size, p);
+    if (text == nullptr) return;
+    const char* textEnd = stringEnd(data, size, static_cast<std::size_t>(text - data));
     if (textEnd == nullptr) return;  // cut text: the walk ends
-
-    // Netmail packed with the echomail for the same system carries no AREA
-    // line; it is passed over and the walk goes on behind it.
-    if (textEnd - text >= 5 && std::memcmp(text, "AREA:", 5) == 0) {
-      const char* tagEnd = static_cast<const char*>(
-          std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
-      if (tagEnd == nullptr) tagEnd = textEnd;
-      assignAreaKey(text + 5, tagEnd, &key);
-      Area* area = run.AreaTable.find(key);
-      if (area == nullptr) area = autoAddArea(run, key, packet);
-      if (area != nullptr) {
-        if (!area->loaded) area->loadBase(run.DataDir);
-        addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));
-      }
-    }
-
+    walkEchoMessage(run, text, textEnd, &key, packet);
     p = static_cast<std::size_t>(textEnd - data) + 1;
     if (p >= size || data[p] == '\0') return;
   }

@@ -90,7 +90,7 @@ class RecordsByReceiver {
   }
 
  private:
-  const link& at(const link& probe) const { return probe; }
+  static const link& at(const link& probe) { return probe; }
   const link& at(std::size_t index) const { return work_[index]; }
 
   const std::vector<link>& work_;

@@ -30,6 +30,9 @@ void logLine(RunState& run, const char* format, ...) {
 
 namespace {
 
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 0)))
+#endif
 void reportErrorList(RunState& run, const char* format, va_list args) {
   if (run.logFile) {
     va_list copy;

@@ -17,10 +17,8 @@ HEV systemHandle(intptr_t handle) {
 
 }  // namespace
 
-EventSem::EventSem(const char* name, bool shared) : errNo(0), useCount(new int32_t(1)) {
-  std::string converted = name != nullptr ? name : "";
-  for (char& c : converted)
-    if (c == '\\') c = '/';
+EventSem::EventSem(const char* name, bool shared) : errNo(0) {
+  const std::string converted = systemName(name);
   HEV event = 0;
   APIRET rc = DosCreateEventSem(converted.c_str(), &event, shared ? DC_SEM_SHARED : 0, 0);
   errorNo = static_cast<int32_t>(rc);

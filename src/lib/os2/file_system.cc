@@ -79,7 +79,7 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
   // Read-only and archived files come; hidden, system and directories not.
   FindSearch search(spec.c_str(), FILE_NORMAL);
   while (const FILEFINDBUF3* found = search.next())
-    if (wildMatch(pattern, found->achName, 0)) names.emplace_back(found->achName);
+    if (wildMatch(pattern, found->achName, 0) != 0) names.emplace_back(found->achName);
   return names;
 }
 

@@ -17,11 +17,8 @@ HMTX systemHandle(intptr_t handle) {
 
 }  // namespace
 
-MutexSem::MutexSem(const char* name, bool acquire, bool shared)
-    : errNo(0), useCount(new int32_t(1)) {
-  std::string converted = name != nullptr ? name : "";
-  for (char& c : converted)
-    if (c == '\\') c = '/';
+MutexSem::MutexSem(const char* name, bool acquire, bool shared) : errNo(0) {
+  const std::string converted = systemName(name);
   HMTX mutex = 0;
   APIRET rc = DosCreateMutexSem(converted.c_str(), &mutex, shared ? DC_SEM_SHARED : 0, 0);
   errorNo = static_cast<int32_t>(rc);
@@ -32,11 +29,7 @@ MutexSem::MutexSem(const char* name, bool acquire, bool shared)
     errorNo = static_cast<int32_t>(rc);
   }
   handle = rc == NO_ERROR ? static_cast<intptr_t>(mutex) : -1;
-  if (acquire && handle != -1) {
-    const int32_t opened = errorNo;
-    request(-1);
-    errorNo = opened;
-  }
+  if (acquire) acquireOpened();
 }
 
 void MutexSem::closeHandle() {

@@ -84,7 +84,7 @@ void walkLevel(const char* pattern, const char* directory, WalkCallback callback
   {
     DirSearch files(local);
     while (const char* name = files.next()) {
-      if (!wildMatch(pattern, name, 0)) continue;
+      if (wildMatch(pattern, name, 0) == 0) continue;
       if (look(directory, name, &path, &info) && S_ISREG(info.st_mode))
         report(path, name, info, callback, user);
     }
@@ -93,7 +93,7 @@ void walkLevel(const char* pattern, const char* directory, WalkCallback callback
   DirSearch dirs(local);
   while (const char* name = dirs.next()) {
     if (!look(directory, name, &path, &info) || !S_ISDIR(info.st_mode)) continue;
-    if (directories && wildMatch(pattern, name, 0)) report(path, name, info, callback, user);
+    if (directories && wildMatch(pattern, name, 0) != 0) report(path, name, info, callback, user);
     if (recurse) walkLevel(pattern, path.c_str(), callback, user, recurse, directories);
   }
 }

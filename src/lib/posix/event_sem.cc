@@ -3,29 +3,17 @@
 // milliseconds: the program itself never waits on an event.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "lib/mutex_sem.h"
-#include "lib/posix/posix_path.h"
+#include "lib/posix/semaphore_file.h"
 
 namespace linktrail {
 
-namespace {
-
-long long nowMs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
-
-EventSem::EventSem(const char* name, bool /*shared: always system-wide here*/)
-    : errNo(0), useCount(new int32_t(1)) {
+EventSem::EventSem(const char* name, bool /*shared: always system-wide here*/) : errNo(0) {
   const std::string path = semaphoreFile(name, ".event");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) static_cast<void>(::fchmod(fd, 0666));
@@ -69,8 +57,7 @@ int EventSem::wait(int32_t timeoutMs) {
       errorNo = ETIMEDOUT;
       return 1;
     }
-    const timespec pause{0, 5 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
+    pauseMs(5);
   }
 }
 

@@ -101,7 +101,7 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
   while (const dirent* entry = ::readdir(handle)) {
     // Dot-files are the hidden files of this system.
     if (entry->d_name[0] == '.') continue;
-    if (!wildMatch(pattern, entry->d_name, 0)) continue;
+    if (wildMatch(pattern, entry->d_name, 0) == 0) continue;
     // The entry's type saves a stat per file where the file system gives
     // it; a link is followed, as stat does.
     if (entry->d_type != DT_REG) {

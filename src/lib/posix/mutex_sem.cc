@@ -7,23 +7,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "lib/posix/posix_path.h"
+#include "lib/posix/semaphore_file.h"
 
 namespace linktrail {
 
 namespace {
-
-long long nowMs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The owner's mark: its process id and a line end.
 std::string ownMark() {
@@ -39,7 +32,7 @@ std::string markIn(int fd) {
 }  // namespace
 
 MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: always system-wide here*/)
-    : errNo(0), useCount(new int32_t(1)) {
+    : errNo(0) {
   const std::string path = semaphoreFile(name, ".lock");
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   // Every user of the machine runs under the same lock: past the umask.
@@ -47,11 +40,7 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: always system-
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) errorNo = errno;
   handle = fd;
-  if (acquire && handle != -1) {
-    const int32_t saved = errorNo;
-    request(-1);
-    errorNo = saved;
-  }
+  if (acquire) acquireOpened();
 }
 
 void MutexSem::closeHandle() {
@@ -72,8 +61,7 @@ int MutexSem::request(int32_t timeoutMs) {
       errorNo = ETIMEDOUT;
       return 1;
     }
-    const timespec pause{0, 10 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
+    pauseMs(10);
   }
   errorNo = 0;
   // A mark of another process: its owner ended without releasing.

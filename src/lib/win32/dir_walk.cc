@@ -5,11 +5,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
-#include "lib/ox_except.h"
-#include "lib/str.h"
-#include "lib/wild_match.h"
+#include "lib/search_walk.h"
 #include "lib/win32/find_search.h"
 
 namespace linktrail {
@@ -18,69 +15,41 @@ namespace {
 
 constexpr DWORD kSkipped = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-DirEntry entryOf(const WIN32_FIND_DATAA& found) {
-  DirEntry entry;
-  entry.attrib = static_cast<uint8_t>(found.dwFileAttributes & 0xFF);
-  FILETIME local;
-  WORD date = 0;
-  WORD time = 0;
-  if (::FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) &&
-      ::FileTimeToDosDateTime(&local, &date, &time)) {
-    entry.date = date;
-    entry.time = time;
+struct Win32Walk {
+  // One search serves both passes: the system has no search for files alone.
+  static FindSearch files(const char* spec) { return FindSearch(spec); }
+  static FindSearch directories(const char* spec) { return FindSearch(spec); }
+  static bool takesFile(const WIN32_FIND_DATAA& found) {
+    return (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kSkipped)) == 0;
   }
-  entry.size = found.nFileSizeLow;
-  std::snprintf(entry.name, sizeof entry.name, "%s", found.cFileName);
-  return entry;
-}
+  static bool takesDirectory(const WIN32_FIND_DATAA& found) {
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (found.dwFileAttributes & kSkipped) == 0;
+  }
+  static const char* nameOf(const WIN32_FIND_DATAA& found) { return found.cFileName; }
 
-void report(const char* directory, const WIN32_FIND_DATAA& found, WalkCallback callback,
-            int32_t user) {
-  DosStr path(directory);
-  path.addSlash();
-  path += found.cFileName;
-  path.fullPath();
-  callback(path.c_str(), entryOf(found), user);
-}
-
-void walkLevel(const char* pattern, const char* directory, WalkCallback callback, int32_t user,
-               bool recurse, bool directories) {
-  DosStr spec(directory);
-  spec.addSlash();
-  spec += "*.*";
-  {
-    FindSearch files(spec.c_str());
-    while (const WIN32_FIND_DATAA* found = files.next()) {
-      if ((found->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kSkipped)) != 0) continue;
-      if (wildMatch(pattern, found->cFileName, 0)) report(directory, *found, callback, user);
+  static DirEntry entryOf(const WIN32_FIND_DATAA& found) {
+    DirEntry entry;
+    entry.attrib = static_cast<uint8_t>(found.dwFileAttributes & 0xFF);
+    FILETIME local;
+    WORD date = 0;
+    WORD time = 0;
+    if (::FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) != FALSE &&
+        ::FileTimeToDosDateTime(&local, &date, &time) != FALSE) {
+      entry.date = date;
+      entry.time = time;
     }
+    entry.size = found.nFileSizeLow;
+    std::snprintf(entry.name, sizeof entry.name, "%s", found.cFileName);
+    return entry;
   }
-  if (!recurse && !directories) return;
-  FindSearch dirs(spec.c_str());
-  while (const WIN32_FIND_DATAA* found = dirs.next()) {
-    if ((found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
-    if ((found->dwFileAttributes & kSkipped) != 0) continue;
-    if (directories && wildMatch(pattern, found->cFileName, 0))
-      report(directory, *found, callback, user);
-    if (recurse && std::strcmp(found->cFileName, ".") != 0 &&
-        std::strcmp(found->cFileName, "..") != 0) {
-      DosStr sub(directory);
-      sub.addSlash();
-      sub += found->cFileName;
-      walkLevel(pattern, sub.c_str(), callback, user, recurse, directories);
-    }
-  }
-}
+};
 
 }  // namespace
 
 void walkDir(const char* pattern, const char* directory, WalkCallback callback, int32_t user,
              bool recurse, bool directories) {
-  try {
-    walkLevel(pattern, directory, callback, user, recurse, directories);
-  } catch (const oxExcept&) {
-    // Every level has ended its search on the way out; the walk ends quietly.
-  }
+  walkSearches<Win32Walk>(pattern, directory, callback, user, recurse, directories);
 }
 
 }  // namespace linktrail

@@ -16,11 +16,8 @@ HANDLE systemHandle(intptr_t handle) {
 
 }  // namespace
 
-EventSem::EventSem(const char* name, bool /*shared: named events always are*/)
-    : errNo(0), useCount(new int32_t(1)) {
-  std::string converted = name != nullptr ? name : "";
-  for (char& c : converted)
-    if (c == '\\') c = '/';
+EventSem::EventSem(const char* name, bool /*shared: named events always are*/) : errNo(0) {
+  const std::string converted = systemName(name);
   ::SetLastError(ERROR_SUCCESS);
   HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, converted.c_str());
   errorNo = static_cast<int32_t>(::GetLastError());
@@ -32,7 +29,8 @@ EventSem::EventSem(const char* name, bool /*shared: named events always are*/)
 }
 
 void EventSem::closeHandle() {
-  errorNo = ::CloseHandle(systemHandle(handle)) ? 0 : static_cast<int32_t>(::GetLastError());
+  errorNo =
+      ::CloseHandle(systemHandle(handle)) != FALSE ? 0 : static_cast<int32_t>(::GetLastError());
 }
 
 int EventSem::post() {

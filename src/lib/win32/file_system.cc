@@ -53,11 +53,11 @@ int removeFile(const char* name) {
 }
 
 int renameFile(const char* from, const char* to) {
-  return ::MoveFileA(from, to) ? 0 : 1;
+  return ::MoveFileA(from, to) != FALSE ? 0 : 1;
 }
 
 int replaceFile(const char* from, const char* to) {
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? 0 : 1;
 }
 
 bool systemFullPath(const char* path, std::string* result) {
@@ -84,7 +84,7 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   while (const WIN32_FIND_DATAA* found = search.next()) {
     if ((found->dwFileAttributes & kNotOrdinary) != 0) continue;
-    if (wildMatch(pattern, found->cFileName, 0)) names.emplace_back(found->cFileName);
+    if (wildMatch(pattern, found->cFileName, 0) != 0) names.emplace_back(found->cFileName);
   }
   return names;
 }

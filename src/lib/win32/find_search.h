@@ -22,7 +22,7 @@ class FindSearch {
       pending_ = false;
       return &data_;
     }
-    return ::FindNextFileA(handle_, &data_) ? &data_ : nullptr;
+    return ::FindNextFileA(handle_, &data_) != FALSE ? &data_ : nullptr;
   }
 
  private:

@@ -15,17 +15,10 @@ HANDLE systemHandle(intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string systemName(const char* name) {
-  std::string converted = name != nullptr ? name : "";
-  for (char& c : converted)
-    if (c == '\\') c = '/';
-  return converted;
-}
-
 }  // namespace
 
 MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes always are*/)
-    : errNo(0), useCount(new int32_t(1)) {
+    : errNo(0) {
   const std::string converted = systemName(name);
   ::SetLastError(ERROR_SUCCESS);
   HANDLE mutex = ::CreateMutexA(nullptr, FALSE, converted.c_str());
@@ -36,16 +29,13 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes 
     errorNo = static_cast<int32_t>(::GetLastError());
   }
   handle = mutex != nullptr ? reinterpret_cast<intptr_t>(mutex) : -1;
-  if (acquire && handle != -1) {
-    const int32_t opened = errorNo;
-    request(-1);
-    errorNo = opened;
-  }
+  if (acquire) acquireOpened();
 }
 
 void MutexSem::closeHandle() {
   release();
-  errorNo = ::CloseHandle(systemHandle(handle)) ? 0 : static_cast<int32_t>(::GetLastError());
+  errorNo =
+      ::CloseHandle(systemHandle(handle)) != FALSE ? 0 : static_cast<int32_t>(::GetLastError());
 }
 
 int MutexSem::request(int32_t timeoutMs) {
@@ -70,7 +60,7 @@ int MutexSem::request(int32_t timeoutMs) {
 
 int MutexSem::release() {
   if (handle == -1) return 1;
-  if (::ReleaseMutex(systemHandle(handle))) {
+  if (::ReleaseMutex(systemHandle(handle)) != FALSE) {
     errorNo = 0;
     return 0;
   }
