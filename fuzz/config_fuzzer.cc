@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_target.h"
 #include "run/config.h"
 #include "run/text_failure.h"
-#include "scratch.h"
 
 namespace linktrail::fuzz {
 namespace {
@@ -30,12 +30,12 @@ void checkFailure(const TextFailure& failure) {
 }  // namespace
 
 int fuzzOne(const uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
+  static const test::TempDir scratch;
 
   scratch.write("t.cfg", data, size);
   RunState run;
-  run.console = scratch.sink();
-  run.errors = scratch.sink();
+  run.console = sink();
+  run.errors = sink();
   {
     autoPtr<FILE> cfg(scratch.name("t.cfg").c_str(), "r");
     try {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_files.h"
+#include "support/captured.h"
 
 namespace linktrail {
 namespace {

@@ -11,7 +11,8 @@
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
 #include "run/run_state.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
+#include "support/temp_dir.h"
 
 namespace linktrail {
 namespace {

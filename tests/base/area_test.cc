@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/base_file.h"
-#include "support/temp_files.h"
+#include "support/temp_dir.h"
 
 namespace linktrail {
 namespace {

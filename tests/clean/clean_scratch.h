@@ -9,7 +9,8 @@
 
 #include "base/base_file.h"
 #include "run/run_state.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::test {
 

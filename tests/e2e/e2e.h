@@ -4,8 +4,11 @@
 // of it; LINKTRAIL_BUILD names the build (posix, os2, win32).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace linktrail::e2e {
 
@@ -15,21 +18,10 @@ struct RunResult {
   std::string err;
 };
 
-class Scratch {
+// A scratch directory (removed afterwards, kept with LINKTRAIL_KEEP set) in
+// which the program under test runs.
+class Scratch : public test::TempDir {
  public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& dir() const { return dir_; }
-  std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
-  void write(const std::string& relative, const std::string& bytes) const;
-  std::string read(const std::string& relative) const;
-  bool exists(const std::string& relative) const;
-  void makeDir(const std::string& relative) const;
-  std::vector<std::string> list(const std::string& relative) const;  // sorted names
-
   // Runs the program with its working directory here.
   RunResult run(const std::vector<std::string>& args) const;
 
@@ -37,9 +29,6 @@ class Scratch {
   // directory here and without waiting; finish() waits for it.
   int start(const std::vector<std::string>& command) const;
   static int finish(int process);
-
- private:
-  std::string dir_;
 };
 
 // The build under test and the line end its text output uses.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pkt/scan_fixture.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
 
 namespace linktrail {
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "run/run_state.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "run/text_failure.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
 
 namespace linktrail {
 namespace {
