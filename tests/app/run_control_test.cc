@@ -1,24 +1,22 @@
 // The run state's initial values and the driver's own reports: a lock that
 // was not obtained, the library's failures, and the statistics lines.
+#include "app/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
 #include <string>
 
-#include "app/driver.h"
 #include "base/day_number.h"
 #include "lib/date_time.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
-#include "run/run_state.h"
-#include "support/captured.h"
-#include "support/temp_dir.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
 
-using test::Captured;
-using test::TempDir;
+using test::RunFixture;
 using test::textLines;
 
 TEST(RunState, InitialValues) {
@@ -83,47 +81,38 @@ TEST(Driver, LockResults) {
            "\" (system error 13); nothing was done\n"},
   };
   for (const auto& row : rows) {
-    RunState run;
-    Captured errors;
-    run.errors = errors.get();
-    EXPECT_EQ(lockObtained(run, row.result, 13), row.goesOn) << row.result;
-    EXPECT_EQ(errors.text(), row.message) << row.result;
+    RunFixture f;
+    EXPECT_EQ(lockObtained(f.run, row.result, 13), row.goesOn) << row.result;
+    EXPECT_EQ(f.errors(), row.message) << row.result;
   }
 }
 
 TEST(Driver, LibraryFailuresEndTheRunWithStatusThree) {
-  TempDir dir;
-  RunState run;
-  Captured errors;
-  run.errors = errors.get();
-  run.logFile = autoPtr<FILE>(dir.path("run.log").string().c_str(), "a");
-  const int status = guardInternalFailures(run, []() -> int { throw oxExcStr(noMemory); });
+  RunFixture f;
+  f.openLog();
+  const int status = guardInternalFailures(f.run, []() -> int { throw oxExcStr(noMemory); });
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(errors.text(), "Linktrail: internal failure: oxExcStr: Not enough memory\n");
-  EXPECT_FALSE(run.logFile);  // closed before the lock is let go
-  EXPECT_EQ(dir.read("run.log"), textLines("! Internal failure: oxExcStr: Not enough memory\n"));
+  EXPECT_EQ(f.errors(), "Linktrail: internal failure: oxExcStr: Not enough memory\n");
+  EXPECT_FALSE(f.run.logFile);  // closed before the lock is let go
+  EXPECT_EQ(f.log(), textLines("! Internal failure: oxExcStr: Not enough memory\n"));
 }
 
 TEST(Driver, ExhaustedMemoryEndsTheRunWithStatusThree) {
-  RunState run;
-  Captured errors;
-  run.errors = errors.get();
-  EXPECT_EQ(guardInternalFailures(run, []() -> int { throw std::bad_alloc(); }), 3);
-  EXPECT_EQ(errors.text(), "Linktrail: internal failure: out of memory\n");
-  EXPECT_EQ(guardInternalFailures(run, [] { return 1; }), 1);
+  RunFixture f;
+  EXPECT_EQ(guardInternalFailures(f.run, []() -> int { throw std::bad_alloc(); }), 3);
+  EXPECT_EQ(f.errors(), "Linktrail: internal failure: out of memory\n");
+  EXPECT_EQ(guardInternalFailures(f.run, [] { return 1; }), 1);
 }
 
 std::string statistics(int32_t newAreas, int32_t killAreas) {
-  TempDir dir;
-  RunState run;
-  run.packetCount = 12;
-  run.messageCount = 34567;
-  run.newAreaCount = newAreas;
-  run.killAreaCount = killAreas;
-  run.logFile = autoPtr<FILE>(dir.path("run.log").string().c_str(), "a");
-  writeStatistics(run);
-  run.logFile.close();
-  return dir.read("run.log");
+  RunFixture f;
+  f.openLog();
+  f.run.packetCount = 12;
+  f.run.messageCount = 34567;
+  f.run.newAreaCount = newAreas;
+  f.run.killAreaCount = killAreas;
+  writeStatistics(f.run);
+  return f.log();
 }
 
 TEST(Driver, StatisticsLines) {
