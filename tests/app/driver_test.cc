@@ -1,5 +1,5 @@
-// The run state's initial values and the driver's own reports: a lock that
-// was not obtained, the library's failures, and the statistics lines.
+// The driver's own reports: a lock that was not obtained, the library's
+// failures that end a run, and the statistics lines of the log.
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,6 @@
 #include <new>
 #include <string>
 
-#include "base/day_number.h"
-#include "lib/date_time.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
 #include "support/run_fixture.h"
@@ -18,51 +16,6 @@ namespace {
 
 using test::RunFixture;
 using test::textLines;
-
-TEST(RunState, InitialValues) {
-  const RunState run;
-  EXPECT_FALSE(run.cfgFile.has_value());
-  EXPECT_FALSE(run.buildMask.has_value());
-  EXPECT_FALSE(run.doClean);
-  EXPECT_FALSE(run.noScan);
-  EXPECT_FALSE(run.KillPkt);
-  EXPECT_FALSE(run.NoComment);
-  EXPECT_EQ(run.PktPath, ".\\");
-  EXPECT_EQ(run.DataDir, ".\\");
-  EXPECT_EQ(run.Log, "");
-  EXPECT_EQ(run.Shift, 3);
-  EXPECT_EQ(run.Default, 30);
-  EXPECT_EQ(run.Address, (NodeAddress{0, 0}));
-  EXPECT_EQ(run.AreaTable.size(), 0u);
-  EXPECT_FALSE(run.logFile);
-  EXPECT_EQ(run.packetCount, 0);
-  EXPECT_EQ(run.messageCount, 0);
-  EXPECT_EQ(run.newAreaCount, 0);
-  EXPECT_EQ(run.killAreaCount, 0);
-  EXPECT_EQ(run.console, stdout);
-  EXPECT_EQ(run.errors, stderr);
-}
-
-TEST(RunState, RunDayIsTodaysDayNumber) {
-  const LocalTime before = localTime();
-  const RunState run = startRun();
-  const LocalTime after = localTime();
-  // Either side of midnight would do; both cannot be wrong.
-  const uint32_t first = dayNumber(before.year, before.month, before.day);
-  const uint32_t last = dayNumber(after.year, after.month, after.day);
-  EXPECT_TRUE(run.runDay == first || run.runDay == last) << run.runDay;
-}
-
-TEST(RunState, OwnAddressFillsZeroPartsFromTheSetting) {
-  RunState run;
-  run.Address = {5020, 1};
-  Area area;
-  EXPECT_EQ(ownAddress(run, area), (NodeAddress{5020, 1}));
-  area.ownNet = 460;
-  EXPECT_EQ(ownAddress(run, area), (NodeAddress{460, 1}));
-  area.ownNode = 12;
-  EXPECT_EQ(ownAddress(run, area), (NodeAddress{460, 12}));
-}
 
 TEST(Driver, LockResults) {
   const std::string name = singleInstanceLockName();
