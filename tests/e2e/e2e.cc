@@ -102,6 +102,13 @@ std::string maskDates(const std::string& text) {
   return std::regex_replace(text, kDate, "<now>");
 }
 
+std::string runLog(int32_t killedAreas) {
+  std::string text = "--- <now> ---\n    Packets:     0  Messages:     0\n";
+  if (killedAreas != 0)
+    text += "    New areas:   0  Kill areas:   " + std::to_string(killedAreas) + "\n";
+  return lines(text);
+}
+
 uint32_t today() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};

@@ -39,6 +39,10 @@ std::string lines(const std::string& text);
 // The text with every date-and-time of the default national format
 // ("DD.MM.YYYY  HH:MM:SS") replaced by "<now>".
 std::string maskDates(const std::string& text);
+// The log one run leaves when it reads no packet, dates masked, in the
+// build's line ends: its frame line and statistics, with the area counts when
+// areas died.
+std::string runLog(int32_t killedAreas = 0);
 // Today's day number as the program computes it.
 uint32_t today();
 

@@ -48,18 +48,7 @@ class ReportTest : public testing::Test {
 TEST_F(ReportTest, ExampleTreeByteForByte) {
   addArea("FIDO/TEST", "FIDO.TEST", {hop(2, 463, 3, 7), hop(2, 100, 1, 5), hop(2, 463, 2, 100)});
   writeReport(run_, "FIDO/TEST", *run_.AreaTable.find("FIDO/TEST"));
-  const std::string expected =
-      "/*{\r\n"
-      "  Path for FIDO/TEST:\r\n"
-      "\xC0\xC4\xC4\xC4"
-      "2/463\r\n"
-      "    \xC3\xC4\xC4\xC4"
-      "2/100\r\n"
-      "    \xB3   \xC0\xC4\xC4\xC4"
-      "1/5\r\n"
-      "    \xC0\xC4\xC4\xC4"
-      "3/7\r\n";
-  EXPECT_EQ(read("FIDO.TEST.pth"), expected);
+  EXPECT_EQ(read("FIDO.TEST.pth"), test::kExampleReport);
 }
 
 TEST_F(ReportTest, TreesAndSettings) {

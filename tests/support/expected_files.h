@@ -53,6 +53,21 @@ inline std::string report(const std::string& picture) {
   return bytes;
 }
 
+// The report of FIDO/TEST on 2/463 (Shift 3) with the hops 2/463 <- 3/7,
+// 2/463 <- 2/100 and 2/100 <- 1/5, byte for byte: a first child, its own
+// child and the last child.
+inline const std::string kExampleReport =
+    "/*{\r\n"
+    "  Path for FIDO/TEST:\r\n"
+    "\xC0\xC4\xC4\xC4"
+    "2/463\r\n"
+    "    \xC3\xC4\xC4\xC4"
+    "2/100\r\n"
+    "    \xB3   \xC0\xC4\xC4\xC4"
+    "1/5\r\n"
+    "    \xC0\xC4\xC4\xC4"
+    "3/7\r\n";
+
 // The text with the rest of every line after `mark` (the date of a comment
 // such as "; Autokilled at ", in whatever national format) shown as <now>;
 // the line ends stay.
