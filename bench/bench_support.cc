@@ -1,30 +1,12 @@
 #include "bench_support.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <tuple>
 
 #include "corpus.h"
 
 namespace linktrail::bench {
-
-ScratchDir::ScratchDir() {
-  namespace fs = std::filesystem;
-  for (unsigned i = 0;; ++i) {
-    const fs::path dir = fs::temp_directory_path() / ("linktrail-bench-" + std::to_string(i));
-    if (fs::create_directory(dir)) {
-      path_ = dir.string();
-      break;
-    }
-  }
-  dataDir_ = path_ + "\\";
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::vector<link> sampleRecords(std::size_t n, uint32_t day, uint64_t seed) {
   corpus::Random random(seed);

@@ -1,5 +1,5 @@
-// Shared pieces of the micro-benchmarks: a scratch data directory that is
-// removed afterwards, and path records of a realistic spread of addresses.
+// Shared pieces of the micro-benchmarks: path records of a realistic spread
+// of addresses.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,6 @@
 #include "base/link.h"
 
 namespace linktrail::bench {
-
-class ScratchDir {
- public:
-  ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir();
-
-  // In the program's convention: ends in "\".
-  const std::string& dataDir() const { return dataDir_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string dataDir_;
-};
 
 // n distinct hops over a network of a few hundred nets, seen on `day`.
 std::vector<link> sampleRecords(std::size_t n, uint32_t day, uint64_t seed = 1);

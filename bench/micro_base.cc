@@ -7,6 +7,7 @@
 #include "base/area.h"
 #include "base/area_table.h"
 #include "bench_support.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::bench {
 namespace {
@@ -14,28 +15,28 @@ namespace {
 constexpr uint32_t kDay = 2461000;
 
 void BM_SaveBase(benchmark::State& state) {
-  ScratchDir dir;
+  test::TempDir dir;
   Area area;
   area.tag = "FIDO.BENCH";
   area.records = sampleRecords(static_cast<std::size_t>(state.range(0)), kDay);
   for (auto _ : state) {
     area.changed = true;
-    benchmark::DoNotOptimize(area.saveBase(dir.dataDir()));
+    benchmark::DoNotOptimize(area.saveBase(dir.dir()));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SaveBase)->RangeMultiplier(10)->Range(10, 10000);
 
 void BM_LoadBase(benchmark::State& state) {
-  ScratchDir dir;
+  test::TempDir dir;
   Area saved;
   saved.tag = "FIDO.BENCH";
   saved.records = sampleRecords(static_cast<std::size_t>(state.range(0)), kDay);
-  saved.saveBase(dir.dataDir());
+  saved.saveBase(dir.dir());
   for (auto _ : state) {
     Area area;
     area.tag = saved.tag;
-    area.loadBase(dir.dataDir());
+    area.loadBase(dir.dir());
     benchmark::DoNotOptimize(area.records.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "clean/clean.h"
 #include "run/run_state.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::bench {
 namespace {
@@ -19,8 +20,8 @@ constexpr uint32_t kDay = 2461000;
 
 void BM_CleanPass(benchmark::State& state) {
   const std::size_t areas = static_cast<std::size_t>(state.range(0));
-  ScratchDir dir;
-  const std::string cfg = dir.path() + "/bench.cfg";
+  test::TempDir dir;
+  const std::string cfg = dir.path("bench.cfg").string();
   FILE* null = std::fopen("/dev/null", "w");
   std::vector<Area> templates;
   for (std::size_t i = 0; i < areas; ++i) {
@@ -36,7 +37,7 @@ void BM_CleanPass(benchmark::State& state) {
     state.PauseTiming();
     RunState run;
     run.runDay = kDay;
-    run.DataDir = dir.dataDir();
+    run.DataDir = dir.dir();
     run.cfgFile = cfg;
     run.console = null;
     run.errors = null;

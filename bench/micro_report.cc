@@ -9,6 +9,7 @@
 #include "report/chain.h"
 #include "report/report.h"
 #include "run/run_state.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::bench {
 namespace {
@@ -29,9 +30,9 @@ void BM_BuildChain(benchmark::State& state) {
 BENCHMARK(BM_BuildChain)->RangeMultiplier(10)->Range(10, 10000);
 
 void BM_WriteReport(benchmark::State& state) {
-  ScratchDir dir;
+  test::TempDir dir;
   RunState run;
-  run.DataDir = dir.dataDir();
+  run.DataDir = dir.dir();
   run.Address = {5020, 1};
   Area area;
   area.tag = "FIDO.BENCH";

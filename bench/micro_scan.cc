@@ -13,6 +13,7 @@
 #include "pkt/scan.h"
 #include "run/area_statement.h"
 #include "run/run_state.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::bench {
 namespace {
@@ -75,7 +76,7 @@ BENCHMARK(BM_AddRouteFirstToday);
 // A packet body of 1 MB of echomail over the corpus' areas, every area known
 // and its (missing) base loaded in the first round.
 void BM_WalkMessages(benchmark::State& state) {
-  ScratchDir dir;
+  test::TempDir dir;
   corpus::Generator generator(corpus::Options{});
   std::string packet;
   generator.packet(&packet, std::size_t{1} << 20);
@@ -84,7 +85,7 @@ void BM_WalkMessages(benchmark::State& state) {
   std::vector<char> body(packet.begin() + 58, packet.end());
   const std::size_t size = body.size();
   body.resize(size + 128, '\0');
-  RunState run = benchRun(dir.dataDir());
+  RunState run = benchRun(dir.dir());
   for (const std::string& tag : generator.areaTags()) {
     const std::string key = areaKey(tag);
     run.AreaTable.insert(key, Area()).tag = key;

@@ -13,9 +13,9 @@
 
 #include "base/area.h"
 #include "base/base_file.h"
+#include "fuzz_target.h"
 #include "pkt/route.h"
 #include "report/report.h"
-#include "scratch.h"
 
 namespace linktrail::fuzz {
 namespace {
@@ -76,7 +76,7 @@ void checkRecordSearch(const uint8_t* data, std::size_t size) {
 }  // namespace
 
 int fuzzOne(const uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
+  static const test::TempDir scratch;
 
   // Exactly the bytes: the decoder may not look behind them.
   const std::unique_ptr<unsigned char[]> bytes(new unsigned char[size + 1]);
@@ -98,8 +98,8 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   run.runDay = kRunDay;
   run.Address = {5020, 1};
   run.DataDir = scratch.dir();
-  run.console = scratch.sink();
-  run.errors = scratch.sink();
+  run.console = sink();
+  run.errors = sink();
   run.Shift = size > 0 ? 1 + data[0] % 4 : 3;
   writeReport(run, "FUZZ", area);
   const std::string report = scratch.read("FUZZ.pth");

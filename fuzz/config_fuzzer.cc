@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/file_names.h"
+#include "fuzz_target.h"
 #include "run/area_statement.h"
 #include "run/config.h"
 #include "run/text_failure.h"
-#include "scratch.h"
 
 namespace linktrail::fuzz {
 namespace {
@@ -32,12 +32,12 @@ void checkFailure(const TextFailure& failure) {
 }  // namespace
 
 int fuzzOne(const uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
+  static const test::TempDir scratch;
 
   scratch.write("t.cfg", data, size);
   RunState run;
-  run.console = scratch.sink();
-  run.errors = scratch.sink();
+  run.console = sink();
+  run.errors = sink();
   {
     autoPtr<FILE> cfg(scratch.name("t.cfg").c_str(), "r");
     try {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_files.h"
 #include "support/packet_builder.h"
 
 namespace {
 
+using linktrail::test::base;
 using linktrail::test::echoMessage;
 using linktrail::test::echoText;
 using linktrail::test::PackedMessage;
@@ -25,16 +27,6 @@ using linktrail::test::packetHeader;
 void put(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
-}
-
-std::string record(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode,
-                   uint32_t lastSeen) {
-  std::string bytes;
-  for (const uint32_t field :
-       {static_cast<uint32_t>(toNet), static_cast<uint32_t>(toNode), static_cast<uint32_t>(fromNet),
-        static_cast<uint32_t>(fromNode), lastSeen})
-    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(field >> shift & 0xFF);
-  return bytes;
 }
 
 void packets(const std::filesystem::path& dir) {
@@ -75,11 +67,16 @@ void routes(const std::filesystem::path& dir) {
 void bases(const std::filesystem::path& dir) {
   const uint32_t day = 2461000;
   // A tree into 5020/1, a loop, a self-hop and a record that leads nowhere.
-  put(dir / "tree.ptb", record(5020, 1, 5020, 2, day) + record(5020, 2, 5030, 7, day - 40) +
-                            record(5020, 1, 5020, 3, day - 3) + record(5020, 3, 5020, 2, day));
-  put(dir / "loop.ptb", record(5020, 1, 1, 1, day) + record(1, 1, 2, 2, day) +
-                            record(2, 2, 1, 1, day) + record(3, 3, 3, 3, day) +
-                            record(7, 7, 8, 8, 0) + std::string(7, '\x01'));
+  put(dir / "tree.ptb", base({{5020, 1, 5020, 2, day},
+                              {5020, 2, 5030, 7, day - 40},
+                              {5020, 1, 5020, 3, day - 3},
+                              {5020, 3, 5020, 2, day}}));
+  put(dir / "loop.ptb", base({{5020, 1, 1, 1, day},
+                              {1, 1, 2, 2, day},
+                              {2, 2, 1, 1, day},
+                              {3, 3, 3, 3, day},
+                              {7, 7, 8, 8, 0}}) +
+                            std::string(7, '\x01'));
 }
 
 void configs(const std::filesystem::path& dir) {

@@ -17,12 +17,12 @@
 
 #include "base/base_file.h"
 #include "base/file_names.h"
+#include "fuzz_target.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/scan.h"
 #include "run/config.h"
 #include "run/text_failure.h"
-#include "scratch.h"
 
 namespace linktrail::fuzz {
 namespace {
@@ -34,8 +34,8 @@ const char kConfig[] = "Address 5020/1\nArea KNOWN 10\nArea OWN 10 5030/7";
 const std::set<std::string> kConfigured = {"KNOWN", "OWN"};
 const link kKnownRecord = {5020, 1, 5020, 2, kRunDay - 5};
 
-const Scratch& scratch() {
-  static const Scratch s;
+const test::TempDir& scratch() {
+  static const test::TempDir s;
   static const bool ready = [] {
     unsigned char record[kRecordSize];
     encodeRecord(kKnownRecord, record);
@@ -47,11 +47,11 @@ const Scratch& scratch() {
 }
 
 void startRun(RunState& run) {
-  const Scratch& s = scratch();
+  const test::TempDir& s = scratch();
   run.runDay = kRunDay;
   run.KillPkt = true;
-  run.console = s.sink();
-  run.errors = s.sink();
+  run.console = sink();
+  run.errors = sink();
   s.write("t.cfg", kConfig, std::strlen(kConfig));
   run.cfgFile = s.name("t.cfg");
   autoPtr<FILE> cfg(run.cfgFile->c_str(), "r");
@@ -90,8 +90,8 @@ void checkRun(RunState& run) {
         "new areas were not counted once each");
 
   RunState again;
-  again.console = scratch().sink();
-  again.errors = scratch().sink();
+  again.console = sink();
+  again.errors = sink();
   autoPtr<FILE> cfg(run.cfgFile->c_str(), "r");
   try {
     readConfig(again, cfg.get());

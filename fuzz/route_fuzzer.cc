@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "pkt/kludge_search.h"
 #include "pkt/route.h"
-#include "scratch.h"
 
 namespace linktrail::fuzz {
 namespace {

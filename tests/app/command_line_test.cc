@@ -1,52 +1,47 @@
-// The program's option table: which run-state members each option sets, the
-// usage text on every error and the version line that lets the run go on.
+// The program's command line: which run-state member each option sets, that
+// the usage text shows exactly the options there are, the usage text on
+// every error and the version line that lets the run go on.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/temp_files.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
 
-using test::Captured;
+using test::RunFixture;
 
-const char kUsage[] =
-    "Valid options are:\n"
-    " -c filename    --cfg filename      use alternate config file\n"
-    " -b mask        --build mask        build path files   [default   NO]\n"
-    " -l             --clean             delete old pathes  [default   NO]\n"
-    " -n             --noscan            not scan pkt-files [default SCAN]\n"
-    " -v             --ver               current version\n";
-
+// The command line parsed from the run state's initial values.
 struct Outcome {
-  RunState run;
+  explicit Outcome(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"linktrail"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    try {
+      parseCommandLine(run, static_cast<int>(argv.size()), argv.data());
+    } catch (const UsageExit&) {
+      usage = true;
+    }
+    console = fixture.console();
+  }
+
+  // What the command line chose, for comparing two of them.
+  std::string chosen() const {
+    return "cfg " + run.cfgFile.value_or("-") + ", build " + run.buildMask.value_or("-") +
+           (run.doClean ? ", clean" : "") + (run.noScan ? ", no scan" : "") + ", console [" +
+           console + "]" + (usage ? ", usage" : "");
+  }
+
+  RunFixture fixture{RunFixture::kInitialValues};
+  RunState& run = fixture.run;
   std::string console;
   bool usage = false;
 };
-
-Outcome parse(const std::vector<std::string>& args) {
-  Outcome out;
-  Captured console;
-  out.run.console = console.get();
-  std::vector<const char*> argv{"linktrail"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  try {
-    parseCommandLine(out.run, static_cast<int>(argv.size()), argv.data());
-  } catch (const UsageExit&) {
-    out.usage = true;
-  }
-  out.console = console.text();
-  out.run.console = stdout;
-  return out;
-}
-
-TEST(CommandLine, UsageTextIsExact) {
-  EXPECT_STREQ(kUsageText, kUsage);
-}
 
 TEST(CommandLine, VersionLineNamesProductAndVersion) {
   const std::string line = kVersionLine;
@@ -54,27 +49,31 @@ TEST(CommandLine, VersionLineNamesProductAndVersion) {
   EXPECT_EQ(line.find('\n'), line.size() - 1);
 }
 
-TEST(CommandLine, OptionsSetTheRunState) {
-  const Outcome o = parse({"-l", "--build", "FIDO/*", "-c", "my file.cfg", "--noscan"});
-  EXPECT_FALSE(o.usage);
-  EXPECT_EQ(o.run.cfgFile, "my file.cfg");
-  EXPECT_EQ(o.run.buildMask, "FIDO/*");
-  EXPECT_TRUE(o.run.doClean);
-  EXPECT_TRUE(o.run.noScan);
-  EXPECT_EQ(o.console, "");
-}
-
-TEST(CommandLine, NothingGivenLeavesTheDefaults) {
-  const Outcome o = parse({});
-  EXPECT_FALSE(o.usage);
-  EXPECT_FALSE(o.run.cfgFile.has_value());
-  EXPECT_FALSE(o.run.buildMask.has_value());
-  EXPECT_FALSE(o.run.doClean);
-  EXPECT_FALSE(o.run.noScan);
+TEST(CommandLine, EachOptionInBothForms) {
+  const std::string version = kVersionLine;
+  const struct {
+    std::vector<std::string> args;
+    std::string chosen;
+  } rows[] = {
+      {{}, "cfg -, build -, console []"},
+      {{"-c", "my file.cfg"}, "cfg my file.cfg, build -, console []"},
+      {{"--cfg", "my file.cfg"}, "cfg my file.cfg, build -, console []"},
+      {{"-b", "FIDO/*"}, "cfg -, build FIDO/*, console []"},
+      {{"--build", "FIDO/*"}, "cfg -, build FIDO/*, console []"},
+      {{"-l"}, "cfg -, build -, clean, console []"},
+      {{"--clean"}, "cfg -, build -, clean, console []"},
+      {{"-n"}, "cfg -, build -, no scan, console []"},
+      {{"--noscan"}, "cfg -, build -, no scan, console []"},
+      {{"-v"}, "cfg -, build -, console [" + version + "]"},
+      {{"--ver"}, "cfg -, build -, console [" + version + "]"},
+      {{"-l", "--build", "FIDO/*", "-c", "x.cfg", "--noscan"},
+       "cfg x.cfg, build FIDO/*, clean, no scan, console []"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Outcome(row.args).chosen(), row.chosen) << row.chosen;
 }
 
 TEST(CommandLine, VersionGoesOnWithTheRun) {
-  const Outcome o = parse({"-v", "-n", "--ver"});
+  const Outcome o({"-v", "-n", "--ver"});
   EXPECT_FALSE(o.usage);
   EXPECT_TRUE(o.run.noScan);
   EXPECT_EQ(o.console, std::string(kVersionLine) + kVersionLine);
@@ -84,13 +83,77 @@ TEST(CommandLine, EveryErrorEventPrintsTheUsageOnce) {
   const std::vector<std::vector<std::string>> bad = {
       {"-x"}, {"--x"}, {"-c"}, {"--cfg"}, {"scan"}, {"-cl", "x.cfg"}, {"--"}, {"-C", "x"}};
   for (const auto& args : bad) {
-    const Outcome o = parse(args);
+    const Outcome o(args);
     EXPECT_TRUE(o.usage) << args[0];
-    EXPECT_EQ(o.console, kUsage) << args[0];
+    EXPECT_EQ(o.console, kUsageText) << args[0];
   }
-  const Outcome o = parse({"-v", "-x", "-v"});
+  const Outcome o({"-v", "-x", "-v"});
   EXPECT_TRUE(o.usage);
-  EXPECT_EQ(o.console, std::string(kVersionLine) + kUsage);
+  EXPECT_EQ(o.console, std::string(kVersionLine) + kUsageText);
+}
+
+// An option as a line of the usage text shows it: " -c filename    --cfg
+// filename      use alternate config file".
+struct ShownOption {
+  std::string letter;    // "-c"
+  std::string name;      // "--cfg"
+  std::string argument;  // "filename", or empty
+};
+
+std::vector<ShownOption> shownOptions() {
+  std::istringstream text(kUsageText);
+  std::string line;
+  std::getline(text, line);
+  EXPECT_EQ(line, "Valid options are:");
+  std::vector<ShownOption> shown;
+  while (std::getline(text, line)) {
+    std::istringstream words(line);
+    ShownOption option;
+    std::string word;
+    words >> option.letter >> word;
+    if (word.rfind("--", 0) == 0) {
+      option.name = word;
+    } else {
+      option.argument = word;
+      words >> option.name >> word;
+      EXPECT_EQ(word, option.argument) << line;
+    }
+    shown.push_back(option);
+  }
+  return shown;
+}
+
+TEST(CommandLine, UsageTextShowsEveryOptionThereIs) {
+  const std::vector<ShownOption> shown = shownOptions();
+  ASSERT_FALSE(shown.empty());
+  std::string letters;
+  for (const ShownOption& option : shown) {
+    SCOPED_TRACE(option.letter + " " + option.name);
+    ASSERT_EQ(option.letter.size(), 2u);
+    letters += option.letter[1];
+    // Both forms are taken, with the argument shown, and choose the same.
+    std::vector<std::string> byLetter{option.letter};
+    std::vector<std::string> byName{option.name};
+    if (!option.argument.empty()) {
+      byLetter.push_back("x");
+      byName.push_back("x");
+    }
+    const Outcome letter(byLetter);
+    EXPECT_FALSE(letter.usage);
+    EXPECT_NE(letter.chosen(), Outcome({}).chosen());
+    EXPECT_EQ(Outcome(byName).chosen(), letter.chosen());
+    // An argument shown is an argument needed.
+    if (!option.argument.empty()) {
+      EXPECT_TRUE(Outcome({option.letter}).usage);
+      EXPECT_TRUE(Outcome({option.name}).usage);
+    }
+  }
+  // No other letter or digit is an option.
+  for (char c = '0'; c <= 'z'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0 || letters.find(c) != std::string::npos)
+      continue;
+    EXPECT_TRUE(Outcome({std::string("-") + c}).usage) << c;
+  }
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/base_file.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
+#include "support/temp_dir.h"
 
 namespace linktrail {
 namespace {
@@ -90,11 +89,7 @@ TEST(SaveChanged, OneDotPerChangedAreaAndOnlyThoseWritten) {
   Captured console;
   table.saveChanged(dir.dir(), console.get());
   EXPECT_EQ(console.text(), "Save  ptb files: ...\n");
-  std::vector<std::string> written;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    written.push_back(entry.path().filename().string());
-  std::sort(written.begin(), written.end());
-  EXPECT_EQ(written,
+  EXPECT_EQ(dir.list(),
             (std::vector<std::string>{"AREA2.ptb", "AREA3.ptb", "AREA5.ptb", "AREA7.ptb"}));
   EXPECT_EQ(dir.read("AREA3.ptb"), "old");
   EXPECT_EQ(dir.read("AREA5.ptb").size(), kRecordSize);
@@ -108,7 +103,7 @@ TEST(SaveChanged, NothingChangedPrintsTheFrameAlone) {
   Captured console;
   table.saveChanged(dir.dir(), console.get());
   EXPECT_EQ(console.text(), "Save  ptb files: \n");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(dir.list(), std::vector<std::string>{});
   EXPECT_FALSE(table.find("A")->loaded);  // not loaded either
 }
 

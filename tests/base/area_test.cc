@@ -1,6 +1,6 @@
 // Areas and their base files on disk: defaults and copies, loading files of
-// every size, the byte layout written, and a save that never costs the old
-// base when it cannot be completed.
+// every size, the byte layout written, a save that never costs the old base
+// when it cannot be completed, and the ageing of a base.
 #include "base/area.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 
 #include "base/base_file.h"
 #include "base/file_names.h"
-#include "support/temp_files.h"
+#include "support/expected_files.h"
+#include "support/temp_dir.h"
 
 namespace linktrail {
 namespace {
@@ -208,6 +209,97 @@ TEST(SaveBase, MissingDataDirectoryIsSkipped) {
   EXPECT_TRUE(area.saveBase(dir.dir() + "missing\\"));
   EXPECT_FALSE(area.changed);
   EXPECT_EQ(dir.read("missing/LOST.ptb"), image({kHopA}));
+}
+
+// Hops 100/n -> 200/n, n from 1, each seen on its day.
+std::vector<test::Hop> hopsSeenOn(const std::vector<uint32_t>& days) {
+  std::vector<test::Hop> hops;
+  for (std::size_t i = 0; i < days.size(); ++i)
+    hops.push_back({100, static_cast<int32_t>(i + 1), 200, static_cast<int32_t>(i + 1), days[i]});
+  return hops;
+}
+
+std::vector<test::Hop> hopsOf(const Area& area) {
+  std::vector<test::Hop> hops;
+  for (const link& r : area.records)
+    hops.push_back({r.toNet, r.toNode, r.fromNet, r.fromNode, r.lastSeen});
+  return hops;
+}
+
+constexpr uint32_t kToday = 2461000;
+
+TEST(Ageing, RecordsOlderThanKeepDaysAreDroppedOnUnsignedDays) {
+  struct Case {
+    const char* what;
+    int32_t keepDays;
+    std::vector<uint32_t> lastSeen;
+    std::vector<std::size_t> kept;  // indices into lastSeen, in order
+  };
+  const std::vector<Case> cases = {
+      {"30 days kept, 31 dropped", 30, {kToday, kToday - 30, kToday - 31}, {0, 1}},
+      {"keepDays 0 keeps today only", 0, {kToday, kToday - 1}, {0}},
+      {"negative keepDays keeps the oldest", -1, {kToday - 31, 0, kToday}, {0, 1, 2}},
+      {"a future day is aged", 30, {kToday + 1, kToday, kToday + 1000}, {1}},
+      // Taken unsigned, -1 is the one keep time under which tomorrow's
+      // record (age 2^32 - 1) is not older than keepDays; -5 drops it.
+      {"keepDays -1 keeps tomorrow", -1, {kToday + 1}, {0}},
+      {"keepDays -5 drops tomorrow", -5, {kToday + 1, kToday - 100000}, {1}},
+      {"survivors keep their order",
+       10,
+       {kToday, kToday - 40, kToday - 5, kToday - 11, kToday - 10},
+       {0, 2, 4}},
+      {"all aged leaves an empty base", 30, {kToday - 31, kToday - 365}, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::vector<test::Hop> hops = hopsSeenOn(c.lastSeen);
+    dir.write("ECHO.ptb", test::base(hops));
+    Area area(c.keepDays);
+    area.tag = "ECHO";
+    area.purgeOld(dir.dir(), kToday);
+    std::vector<test::Hop> kept;
+    for (std::size_t i : c.kept) kept.push_back(hops[i]);
+    EXPECT_TRUE(area.loaded) << c.what;
+    EXPECT_EQ(hopsOf(area), kept) << c.what;
+    EXPECT_EQ(dir.read("ECHO.ptb"), test::base(kept)) << c.what;
+  }
+}
+
+TEST(Ageing, BaseWithRecordsIsSavedEvenWhenNothingWasDropped) {
+  TempDir dir;
+  const std::string two = test::base(hopsSeenOn({kToday, kToday - 3}));
+  dir.write("ECHO.ptb", two + "trail");  // 45 bytes: a partial record
+  Area area(30);
+  area.tag = "ECHO";
+  area.purgeOld(dir.dir(), kToday);
+  EXPECT_EQ(area.records.size(), 2u);
+  EXPECT_EQ(dir.read("ECHO.ptb"), two);  // rewritten whole, the trail gone
+}
+
+TEST(Ageing, EmptyBaseIsNotSaved) {
+  TempDir dir;
+  dir.write("SHORT.ptb", std::string(19, 'x'));
+  for (const char* tag : {"MISSING", "SHORT"}) {
+    Area area(30);
+    area.tag = tag;
+    area.purgeOld(dir.dir(), kToday);
+    EXPECT_TRUE(area.loaded) << tag;
+    EXPECT_TRUE(area.records.empty()) << tag;
+  }
+  EXPECT_FALSE(dir.exists("MISSING.ptb"));
+  EXPECT_EQ(dir.read("SHORT.ptb"), std::string(19, 'x'));
+}
+
+TEST(Ageing, LoadedBaseIsAgedInMemoryAndNotReadAgain) {
+  TempDir dir;
+  dir.write("ECHO.ptb", test::base(hopsSeenOn({kToday, kToday, kToday})));
+  Area area(30);
+  area.tag = "ECHO";
+  area.loaded = true;
+  area.records = {{1, 2, 3, 4, kToday - 31}, {5, 6, 7, 8, kToday}};
+  area.purgeOld(dir.dir(), kToday);
+  EXPECT_EQ(hopsOf(area), (std::vector<test::Hop>{{5, 6, 7, 8, kToday}}));
+  EXPECT_EQ(dir.read("ECHO.ptb"), test::base({{5, 6, 7, 8, kToday}}));
 }
 
 }  // namespace

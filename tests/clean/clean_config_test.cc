@@ -6,15 +6,20 @@
 #include <optional>
 
 #include "clean/auto_kill.h"
-#include "clean_scratch.h"
 #include "lib/path.h"
+#include "support/expected_files.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
 
-using test::CleanScratch;
-using test::maskKillDates;
+using test::RunFixture;
 using test::textLines;
+
+// The configuration with the dates of its "Autokilled" comments masked.
+std::string maskKillDates(const std::string& text) {
+  return test::maskDated(text, "; Autokilled at ");
+}
 
 // Live, dead, duplicate, lower-case, commented, indented and prefix-key lines
 // around the dead areas FIDO.TEST and OTHER/DEAD.
@@ -65,74 +70,74 @@ std::string rewritten() {
 }
 
 TEST(AutoKill, DeadAreasLinesAreCommentedOutAndTheOldTextKept) {
-  CleanScratch s;
-  s.write("t.cfg", kConfig);
-  s.write("t.bak", "an older backup\n");
-  autoKill(s.run, kDead);
+  RunFixture f;
+  f.dir.write("t.cfg", kConfig);
+  f.dir.write("t.bak", "an older backup\n");
+  autoKill(f.run, kDead);
 
-  EXPECT_EQ(maskKillDates(s.read("t.cfg")), rewritten());
-  EXPECT_EQ(s.read("t.bak"), kConfig);
-  EXPECT_FALSE(s.exists("t.$$$"));
-  EXPECT_EQ(s.run.killAreaCount, 6);
-  EXPECT_EQ(s.errors(), "");
-  EXPECT_EQ(s.console(), "");
+  EXPECT_EQ(maskKillDates(f.dir.read("t.cfg")), rewritten());
+  EXPECT_EQ(f.dir.read("t.bak"), kConfig);
+  EXPECT_FALSE(f.dir.exists("t.$$$"));
+  EXPECT_EQ(f.run.killAreaCount, 6);
+  EXPECT_EQ(f.errors(), "");
+  EXPECT_EQ(f.console(), "");
 }
 
 TEST(AutoKill, NoCommentDropsTheLines) {
-  CleanScratch s;
-  s.run.NoComment = true;
-  s.write("t.cfg", kConfig);
-  autoKill(s.run, kDead);
-  EXPECT_EQ(s.read("t.cfg"), textLines("; node configuration\n"
-                                       "Log run.log\n"
-                                       "AREA  FIDO.TESTING  30\n"
-                                       ";AREA FIDO.TEST 30\n"
-                                       "# AREA FIDO.TEST 30\n"
-                                       " AREA FIDO.TEST 30\n"
-                                       "AREA\tFIDO.TEST 30\n"
-                                       "AREA LIVE 30\n"));
-  EXPECT_EQ(s.read("t.bak"), kConfig);
-  EXPECT_EQ(s.run.killAreaCount, 6);
+  RunFixture f;
+  f.run.NoComment = true;
+  f.dir.write("t.cfg", kConfig);
+  autoKill(f.run, kDead);
+  EXPECT_EQ(f.dir.read("t.cfg"), textLines("; node configuration\n"
+                                           "Log run.log\n"
+                                           "AREA  FIDO.TESTING  30\n"
+                                           ";AREA FIDO.TEST 30\n"
+                                           "# AREA FIDO.TEST 30\n"
+                                           " AREA FIDO.TEST 30\n"
+                                           "AREA\tFIDO.TEST 30\n"
+                                           "AREA LIVE 30\n"));
+  EXPECT_EQ(f.dir.read("t.bak"), kConfig);
+  EXPECT_EQ(f.run.killAreaCount, 6);
 }
 
 TEST(AutoKill, RewriteIsMadeEvenWhenNoLineMatches) {
-  CleanScratch s;
-  s.write("t.cfg", kHead);
-  s.write("t.bak", "an older backup\n");
-  std::filesystem::permissions(s.path("t.bak"), std::filesystem::perms::owner_read);
-  autoKill(s.run, {"NOWHERE"});
-  EXPECT_EQ(s.read("t.cfg"), textLines(kHead));
-  EXPECT_EQ(s.read("t.bak"), kHead);
-  EXPECT_EQ(s.run.killAreaCount, 0);
-  EXPECT_EQ(s.list(), (std::vector<std::string>{"t.bak", "t.cfg"}));
+  RunFixture f;
+  f.dir.write("t.cfg", kHead);
+  f.dir.write("t.bak", "an older backup\n");
+  std::filesystem::permissions(f.dir.path("t.bak"), std::filesystem::perms::owner_read);
+  autoKill(f.run, {"NOWHERE"});
+  EXPECT_EQ(f.dir.read("t.cfg"), textLines(kHead));
+  EXPECT_EQ(f.dir.read("t.bak"), kHead);
+  EXPECT_EQ(f.run.killAreaCount, 0);
+  EXPECT_EQ(f.dir.list(), (std::vector<std::string>{"t.bak", "t.cfg"}));
 }
 
 TEST(AutoKill, LinesAreJudgedInThePiecesTheReaderReads) {
-  CleanScratch s;
+  RunFixture f;
   // A 1023-character first piece: the rest of the line is read, and judged,
   // as a line of its own, so its Area statement goes as the reader saw it.
   const std::string longLine = std::string(1023, 'x') + "AREA FIDO.TEST 30\n";
   const std::string longLive = "; " + std::string(1500, 'y') + "\n";
   const std::string withNul = std::string("Log run") + '\0' + "AREA FIDO.TEST 1\n";
-  s.write("t.cfg", longLine + longLive + withNul);
-  autoKill(s.run, kDead);
-  EXPECT_EQ(maskKillDates(s.read("t.cfg")),
+  f.dir.write("t.cfg", longLine + longLive + withNul);
+  autoKill(f.run, kDead);
+  EXPECT_EQ(maskKillDates(f.dir.read("t.cfg")),
             std::string(1023, 'x') +
                 textLines("; Autokilled at <now>\n; AREA FIDO.TEST 30\n" + longLive + withNul));
-  EXPECT_EQ(s.run.killAreaCount, 1);
+  EXPECT_EQ(f.run.killAreaCount, 1);
 }
 
 TEST(AutoKill, CrLfCountsAsOneCharacterOfAPieceAsTheReaderCountsIt) {
-  CleanScratch s;
+  RunFixture f;
   // 1022 characters and CR LF are one piece to the reader, whose key is the
   // whole second word; the line keeps its CR LF in the rewrite.
   const std::string key(1017, 'K');
   const std::string line = "AREA " + key + "\r\n";
-  s.write("t.cfg", line + "AREA LIVE 30\r\n");
-  autoKill(s.run, {key});
-  EXPECT_EQ(maskKillDates(s.read("t.cfg")),
+  f.dir.write("t.cfg", line + "AREA LIVE 30\r\n");
+  autoKill(f.run, {key});
+  EXPECT_EQ(maskKillDates(f.dir.read("t.cfg")),
             textLines("; Autokilled at <now>\n") + "; " + line + "AREA LIVE 30\r\n");
-  EXPECT_EQ(s.run.killAreaCount, 1);
+  EXPECT_EQ(f.run.killAreaCount, 1);
 }
 
 // Stand-ins for the replace step of a system that cannot replace a file in
@@ -168,50 +173,51 @@ TEST(AutoKill, AFailedStepNeverCostsTheConfigurationFile) {
       {"replace drops the file", "", dropTargetAndFail, std::nullopt, 6, "moved back"},
   };
   for (const Case& c : cases) {
-    CleanScratch s;
-    s.write("t.cfg", kConfig);
-    if (c.blocked != "t.bak") s.write("t.bak", older);
+    RunFixture f;
+    f.dir.write("t.cfg", kConfig);
+    if (c.blocked != "t.bak") f.dir.write("t.bak", older);
     if (!c.blocked.empty()) {
-      std::filesystem::create_directory(s.path(c.blocked));
-      s.write(c.blocked + "/keep", "a file that keeps the directory\n");
+      std::filesystem::create_directory(f.dir.path(c.blocked));
+      f.dir.write(c.blocked + "/keep", "a file that keeps the directory\n");
     }
-    autoKill(s.run, kDead, c.replace);
-    EXPECT_EQ(s.read("t.cfg"), kConfig) << c.what;
-    EXPECT_EQ(s.run.killAreaCount, c.killed) << c.what;
-    EXPECT_EQ(s.exists("t.$$$"), c.blocked == "t.$$$") << c.what;
+    autoKill(f.run, kDead, c.replace);
+    EXPECT_EQ(f.dir.read("t.cfg"), kConfig) << c.what;
+    EXPECT_EQ(f.run.killAreaCount, c.killed) << c.what;
+    EXPECT_EQ(f.dir.exists("t.$$$"), c.blocked == "t.$$$") << c.what;
     if (c.blocked == "t.bak")
-      EXPECT_TRUE(s.exists("t.bak/keep")) << c.what;
+      EXPECT_TRUE(f.dir.exists("t.bak/keep")) << c.what;
     else if (c.bak)
-      EXPECT_EQ(s.read("t.bak"), *c.bak) << c.what;
+      EXPECT_EQ(f.dir.read("t.bak"), *c.bak) << c.what;
     else
-      EXPECT_FALSE(s.exists("t.bak")) << c.what;
+      EXPECT_FALSE(f.dir.exists("t.bak")) << c.what;
     if (c.error.empty()) {
-      EXPECT_EQ(s.errors(), "") << c.what;
+      EXPECT_EQ(f.errors(), "") << c.what;
     } else {
-      EXPECT_NE(s.errors().find(c.error), std::string::npos) << c.what << ": " << s.errors();
-      EXPECT_NE(s.errors().find(s.name("t.cfg")), std::string::npos) << c.what;
+      EXPECT_NE(f.errors().find(c.error), std::string::npos) << c.what << ": " << f.errors();
+      EXPECT_NE(f.errors().find(f.dir.name("t.cfg")), std::string::npos) << c.what;
     }
   }
 }
 
 TEST(AutoKill, WhenNothingCanBeMovedBackTheNewTextIsKept) {
-  CleanScratch s;
-  s.write("t.cfg", kConfig);
-  autoKill(s.run, kDead, dropTargetAndBackupAndFail);
-  EXPECT_NE(s.errors().find("the new text in " + s.name("t.$$$")), std::string::npos) << s.errors();
-  EXPECT_EQ(s.run.killAreaCount, 6);
-  EXPECT_EQ(maskKillDates(s.read("t.$$$")), rewritten());
+  RunFixture f;
+  f.dir.write("t.cfg", kConfig);
+  autoKill(f.run, kDead, dropTargetAndBackupAndFail);
+  EXPECT_NE(f.errors().find("the new text in " + f.dir.name("t.$$$")), std::string::npos)
+      << f.errors();
+  EXPECT_EQ(f.run.killAreaCount, 6);
+  EXPECT_EQ(maskKillDates(f.dir.read("t.$$$")), rewritten());
 }
 
 TEST(AutoKill, ConfigurationNamedLikeItsBackupIsNotRewritten) {
   for (const char* name : {"node.bak", "node.BAK", "node.$$$"}) {
-    CleanScratch s;
-    s.run.cfgFile = s.name(name);
-    s.write(name, kConfig);
-    autoKill(s.run, kDead);
-    EXPECT_EQ(s.list(), std::vector<std::string>{name}) << name;
-    EXPECT_EQ(s.read(name), kConfig) << name;
-    EXPECT_NE(s.errors().find("under its own name"), std::string::npos) << name;
+    RunFixture f;
+    f.run.cfgFile = f.dir.name(name);
+    f.dir.write(name, kConfig);
+    autoKill(f.run, kDead);
+    EXPECT_EQ(f.dir.list(), std::vector<std::string>{name}) << name;
+    EXPECT_EQ(f.dir.read(name), kConfig) << name;
+    EXPECT_NE(f.errors().find("under its own name"), std::string::npos) << name;
   }
 }
 

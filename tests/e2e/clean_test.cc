@@ -6,26 +6,12 @@
 #include <cstdint>
 
 #include "e2e.h"
+#include "support/expected_files.h"
 
 namespace linktrail::e2e {
 namespace {
 
-// One 20-byte base record: four little-endian addresses and the day.
-std::string record(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode,
-                   uint32_t lastSeen) {
-  std::string bytes;
-  for (const uint32_t field :
-       {static_cast<uint32_t>(toNet), static_cast<uint32_t>(toNode), static_cast<uint32_t>(fromNet),
-        static_cast<uint32_t>(fromNode), lastSeen})
-    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(field >> shift & 0xFF);
-  return bytes;
-}
-
-std::string logOf(int32_t killed) {
-  std::string text = "--- <now> ---\n    Packets:     0  Messages:     0\n";
-  if (killed != 0) text += "    New areas:   0  Kill areas:   " + std::to_string(killed) + "\n";
-  return lines(text);
-}
+using test::base;
 
 TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
   Scratch s;
@@ -34,13 +20,13 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
       "AREA LIVELY 3\n");
   s.write("t.cfg", config);
   s.makeDir("data");
-  const std::string live = record(1, 2, 3, 4, today() - 30) + record(5, 6, 7, 8, today());
+  const std::string live = base({{1, 2, 3, 4, today() - 30}, {5, 6, 7, 8, today()}});
   s.write("data/LIVE.ptb", live);
-  s.write("data/LIVELY.ptb", record(1, 2, 3, 4, today() - 3));
-  s.write("data/AGED.ptb", record(1, 2, 3, 4, today() - 31));
+  s.write("data/LIVELY.ptb", base({{1, 2, 3, 4, today() - 3}}));
+  s.write("data/AGED.ptb", base({{1, 2, 3, 4, today() - 31}}));
   s.write("data/AGED.pth", lines("a report\n"));
   s.write("data/ORPHAN.ptb", "");
-  s.write("data/KEEP.ptb", record(1, 2, 3, 4, 0));
+  s.write("data/KEEP.ptb", base({{1, 2, 3, 4, 0}}));
   s.makeDir("data/sub.ptb");
   s.write("data/sub.ptb/inner.ptb", "");
 
@@ -60,15 +46,15 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
                                               "AREA LIVELY 3\n"));
   EXPECT_EQ(s.read("t.bak"), config);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), logOf(3));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog(3));
 }
 
 TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   Scratch s;
   const std::string config = lines("NoComment\nLog run.log\nArea LIVE 30\nArea AGED 30\n");
   s.write("t.cfg", config);
-  s.write("LIVE.ptb", record(1, 2, 3, 4, today()));
-  s.write("AGED.ptb", record(1, 2, 3, 4, today() - 100));
+  s.write("LIVE.ptb", base({{1, 2, 3, 4, today()}}));
+  s.write("AGED.ptb", base({{1, 2, 3, 4, today() - 100}}));
 
   RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: ..\n"));
@@ -77,26 +63,26 @@ TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   EXPECT_EQ(s.read("t.bak"), config);
 
   // The next run finds LIVE aged too: one backup generation, the last text.
-  s.write("LIVE.ptb", record(1, 2, 3, 4, today() - 31));
+  s.write("LIVE.ptb", base({{1, 2, 3, 4, today() - 31}}));
   r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), lines("NoComment\nLog run.log\n"));
   EXPECT_EQ(s.read("t.bak"), first);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), logOf(1) + logOf(1));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog(1) + runLog(1));
 }
 
 TEST(Clean, WithoutDeadAreasTheConfigurationIsNotTouched) {
   Scratch s;
   const std::string config = lines("Log run.log\nArea LIVE 30\n");
   s.write("t.cfg", config);
-  s.write("LIVE.ptb", record(1, 2, 3, 4, today()));
+  s.write("LIVE.ptb", base({{1, 2, 3, 4, today()}}));
   s.write("OLD.ptb", "");
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), logOf(0));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog(0));
 }
 
 TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
@@ -112,7 +98,7 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
             lines("Linktrail: cannot keep the old text of t.cfg as t.bak; it is unchanged\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), logOf(1));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog(1));
 }
 
 TEST(Clean, BlockedTemporaryNameSkipsTheRewriteSilently) {
@@ -125,8 +111,7 @@ TEST(Clean, BlockedTemporaryNameSkipsTheRewriteSilently) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
 }
 
 }  // namespace

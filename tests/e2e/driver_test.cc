@@ -12,6 +12,10 @@
 namespace linktrail::e2e {
 namespace {
 
+// The usage text and the version line byte for byte: the one place the tests
+// spell them out (the unit tests take the program's own texts), so that a
+// change to either shows.
+const char kVersion[] = "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n";
 const char kUsage[] =
     "Valid options are:\n"
     " -c filename    --cfg filename      use alternate config file\n"
@@ -38,8 +42,7 @@ TEST(Driver, EmptyPacketDirectoryRunsScanAndSave) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
 }
 
 TEST(Driver, NoScanRunsNoPassButLogsTheRun) {
@@ -49,8 +52,7 @@ TEST(Driver, NoScanRunsNoPassButLogsTheRun) {
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("old line\n--- <now> ---\n    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), lines("old line\n") + runLog());
 }
 
 TEST(Driver, WithoutLogNothingIsLogged) {
@@ -76,7 +78,7 @@ TEST(Driver, VersionLineThenANormalRun) {
   s.write("t.cfg", "");
   const RunResult r = s.run({"-v", "-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, lines("Linktrail v2.01.01  (c) 2026 The Linktrail developers\n"));
+  EXPECT_EQ(r.out, lines(kVersion));
 }
 
 TEST(Driver, CommandLineErrorsPrintUsage) {
@@ -88,8 +90,7 @@ TEST(Driver, CommandLineErrorsPrintUsage) {
     s.write("x.cfg", "Log run.log\n");
     const RunResult r = s.run(args);
     EXPECT_EQ(r.status, 1) << args[0];
-    const std::string version =
-        args[0] == "-v" ? "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n" : "";
+    const std::string version = args[0] == "-v" ? kVersion : "";
     EXPECT_EQ(r.out, lines(version + kUsage)) << args[0];
     EXPECT_FALSE(s.exists("run.log")) << args[0];
   }
@@ -154,8 +155,7 @@ TEST(Driver, DefaultConfigurationIsTheProgramPathWithExtensionCfg) {
   const RunResult r = s.run({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
 }
 
 TEST(Driver, MissingDefaultConfigurationNamesTheFileItLookedFor) {
@@ -186,8 +186,7 @@ TEST(Driver, InvalidAddressIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, lines("Invalid address 2:460/12\n"));
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
 }
 
 TEST(Driver, EachRunAppendsItsOwnFrameToTheLog) {
@@ -196,8 +195,7 @@ TEST(Driver, EachRunAppendsItsOwnFrameToTheLog) {
   s.makeDir("logs");
   EXPECT_EQ(s.run({"-n", "-c", "t.cfg"}).status, 0);
   EXPECT_EQ(s.run({"--noscan", "--cfg", "t.cfg"}).status, 0);
-  const std::string frame = "--- <now> ---\n    Packets:     0  Messages:     0\n";
-  EXPECT_EQ(maskDates(s.read("logs/run.log")), lines(frame + frame));
+  EXPECT_EQ(maskDates(s.read("logs/run.log")), runLog() + runLog());
 }
 
 TEST(Driver, LogThatCannotBeOpenedIsSilent) {

@@ -1,16 +1,12 @@
 #include "e2e.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -24,76 +20,7 @@ std::string env(const char* name, const char* fallback = "") {
   return value != nullptr ? value : fallback;
 }
 
-void removeTree(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    ::chmod(path.c_str(), 0700);
-    if (DIR* dir = ::opendir(path.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") removeTree(path + "/" + name);
-      }
-      ::closedir(dir);
-    }
-    ::rmdir(path.c_str());
-  } else {
-    ::unlink(path.c_str());
-  }
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-}  // namespace
-
-Scratch::Scratch() {
-  std::string pattern = env("TMPDIR", "/tmp") + "/linktrail-e2e-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-}
-
-Scratch::~Scratch() {
-  if (env("LINKTRAIL_KEEP").empty()) removeTree(dir_);
-}
-
-void Scratch::write(const std::string& relative, const std::string& bytes) const {
-  std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path(relative));
-}
-
-std::string Scratch::read(const std::string& relative) const {
-  return slurp(path(relative));
-}
-
-bool Scratch::exists(const std::string& relative) const {
-  struct stat info;
-  return ::lstat(path(relative).c_str(), &info) == 0;
-}
-
-void Scratch::makeDir(const std::string& relative) const {
-  ::mkdir(path(relative).c_str(), 0755);
-}
-
-std::vector<std::string> Scratch::list(const std::string& relative) const {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path(relative).c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-static std::vector<std::string> withRunner(const std::vector<std::string>& words) {
+std::vector<std::string> withRunner(const std::vector<std::string>& words) {
   std::vector<std::string> command;
   std::istringstream runner(env("LINKTRAIL_RUNNER"));
   for (std::string word; runner >> word;) command.push_back(word);
@@ -101,15 +28,20 @@ static std::vector<std::string> withRunner(const std::vector<std::string>& words
   return command;
 }
 
-int Scratch::start(const std::vector<std::string>& words) const {
+// Starts the words (LINKTRAIL_RUNNER put in front) in `dir` without waiting:
+// standard input from /dev/null, output and errors into the named files.
+pid_t spawn(const std::string& dir, const std::vector<std::string>& words, const std::string& out,
+            const std::string& err) {
   std::vector<std::string> command = withRunner(words);
   const pid_t child = ::fork();
   if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || output < 0 || errors < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(output, 1);
+    ::dup2(errors, 2);
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -117,6 +49,12 @@ int Scratch::start(const std::vector<std::string>& words) const {
     ::_exit(127);
   }
   return child;
+}
+
+}  // namespace
+
+int Scratch::start(const std::vector<std::string>& words) const {
+  return spawn(path().string(), words, "/dev/null", "/dev/null");
 }
 
 int Scratch::finish(int process) {
@@ -130,33 +68,13 @@ RunResult Scratch::run(const std::vector<std::string>& args) const {
   if (program.empty()) throw std::runtime_error("LINKTRAIL_PROGRAM is not set");
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> command = withRunner(words);
-
-  const std::string outPath = dir_ + "/.stdout";
-  const std::string errPath = dir_ + "/.stderr";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
   RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(outPath);
-  result.err = slurp(errPath);
-  ::unlink(outPath.c_str());
-  ::unlink(errPath.c_str());
+  result.status =
+      finish(spawn(path().string(), words, path(".stdout").string(), path(".stderr").string()));
+  result.out = read(".stdout");
+  result.err = read(".stderr");
+  remove(".stdout");
+  remove(".stderr");
   return result;
 }
 
@@ -182,6 +100,13 @@ std::string lines(const std::string& text) {
 std::string maskDates(const std::string& text) {
   static const std::regex kDate(R"(\d\d\.\d\d\.\d{4}  \d\d:\d\d:\d\d)");
   return std::regex_replace(text, kDate, "<now>");
+}
+
+std::string runLog(int32_t killedAreas) {
+  std::string text = "--- <now> ---\n    Packets:     0  Messages:     0\n";
+  if (killedAreas != 0)
+    text += "    New areas:   0  Kill areas:   " + std::to_string(killedAreas) + "\n";
+  return lines(text);
 }
 
 uint32_t today() {

@@ -4,8 +4,11 @@
 // of it; LINKTRAIL_BUILD names the build (posix, os2, win32).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace linktrail::e2e {
 
@@ -15,21 +18,10 @@ struct RunResult {
   std::string err;
 };
 
-class Scratch {
+// A scratch directory (removed afterwards, kept with LINKTRAIL_KEEP set) in
+// which the program under test runs.
+class Scratch : public test::TempDir {
  public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& dir() const { return dir_; }
-  std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
-  void write(const std::string& relative, const std::string& bytes) const;
-  std::string read(const std::string& relative) const;
-  bool exists(const std::string& relative) const;
-  void makeDir(const std::string& relative) const;
-  std::vector<std::string> list(const std::string& relative) const;  // sorted names
-
   // Runs the program with its working directory here.
   RunResult run(const std::vector<std::string>& args) const;
 
@@ -37,9 +29,6 @@ class Scratch {
   // directory here and without waiting; finish() waits for it.
   int start(const std::vector<std::string>& command) const;
   static int finish(int process);
-
- private:
-  std::string dir_;
 };
 
 // The build under test and the line end its text output uses.
@@ -50,6 +39,10 @@ std::string lines(const std::string& text);
 // The text with every date-and-time of the default national format
 // ("DD.MM.YYYY  HH:MM:SS") replaced by "<now>".
 std::string maskDates(const std::string& text);
+// The log one run leaves when it reads no packet, dates masked, in the
+// build's line ends: its frame line and statistics, with the area counts when
+// areas died.
+std::string runLog(int32_t killedAreas = 0);
 // Today's day number as the program computes it.
 uint32_t today();
 

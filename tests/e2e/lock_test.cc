@@ -48,8 +48,7 @@ TEST(Lock, RunGivesUpWhileAnotherProcessHoldsTheLock) {
   EXPECT_EQ(Scratch::finish(other), 0);  // it released the lock
   const RunResult after = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(after.status, 0);
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
 }
 
 }  // namespace

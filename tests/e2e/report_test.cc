@@ -34,17 +34,7 @@ TEST(Report, ExampleTreeByteForByte) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Build pth files: .\n"));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(s.read("data/FIDO.TEST.pth"),
-            "/*{\r\n"
-            "  Path for FIDO/TEST:\r\n"
-            "\xC0\xC4\xC4\xC4"
-            "2/463\r\n"
-            "    \xC3\xC4\xC4\xC4"
-            "2/100\r\n"
-            "    \xB3   \xC0\xC4\xC4\xC4"
-            "1/5\r\n"
-            "    \xC0\xC4\xC4\xC4"
-            "3/7\r\n");
+  EXPECT_EQ(s.read("data/FIDO.TEST.pth"), test::kExampleReport);
   EXPECT_EQ(s.read("data/FIDO.TEST.ptb"), image);
   EXPECT_EQ(s.list("data"), (std::vector<std::string>{"FIDO.TEST.ptb", "FIDO.TEST.pth"}));
 }

@@ -1,4 +1,4 @@
-// The option parser on the program's own option table, with handlers that
+// The option parser on a table of every kind of option, with handlers that
 // record every event and return, so that the "then the next letter" and
 // "parsing ends" rules show in what they record.
 #include "lib/options.h"
@@ -12,51 +12,49 @@
 namespace linktrail {
 namespace {
 
+// A table of every kind of option in both forms: -o/--out takes a text, -r/
+// --recurse and -q/--quiet are flags, each -v/--verbose makes it louder.
 struct Parsed {
-  std::optional<std::string> cfg;
-  std::optional<std::string> build;
-  bool clean = false;
-  bool noScan = false;
-  int versions = 0;
+  std::optional<std::string> out;
+  bool recurse = false;
+  bool quiet = false;
+  int loudness = 0;
   std::vector<std::string> events;
 };
 
 Parsed parse(const std::vector<std::string>& args) {
-  Parsed out;
-  std::vector<const char*> argv{"linktrail"};
+  Parsed got;
+  std::vector<const char*> argv{"tool"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   OptionHandlers handlers{
-      [&](char c) { out.events.push_back(std::string("unknown letter ") + c); },
-      [&](const std::string& n) { out.events.push_back("unknown name " + n); },
-      [&](char c) { out.events.push_back(std::string("letter without argument ") + c); },
-      [&](const std::string& n) { out.events.push_back("name without argument " + n); },
-      [&](const std::string& w) { out.events.push_back("not an option " + w); },
+      [&](char c) { got.events.push_back(std::string("unknown letter ") + c); },
+      [&](const std::string& n) { got.events.push_back("unknown name " + n); },
+      [&](char c) { got.events.push_back(std::string("letter without argument ") + c); },
+      [&](const std::string& n) { got.events.push_back("name without argument " + n); },
+      [&](const std::string& w) { got.events.push_back("not an option " + w); },
   };
-  auto version = [&] { ++out.versions; };
+  auto louder = [&] { ++got.loudness; };
   // clang-format off
   parseOptions(static_cast<int>(argv.size()), argv.data(),
-               letterText('c', &out.cfg,
-               nameText("cfg", &out.cfg,
-               letterText('b', &out.build,
-               nameText("build", &out.build,
-               letterFlag('l', &out.clean,
-               nameFlag("clean", &out.clean,
-               letterFlag('n', &out.noScan,
-               nameFlag("noscan", &out.noScan,
-               letterAction('v', version,
-               nameAction("ver", version)))))))))),
+               letterFlag('r', &got.recurse,
+               nameFlag("recurse", &got.recurse,
+               letterFlag('q', &got.quiet,
+               nameFlag("quiet", &got.quiet,
+               letterText('o', &got.out,
+               nameText("out", &got.out,
+               letterAction('v', louder,
+               nameAction("verbose", louder)))))))),
                handlers);
   // clang-format on
-  return out;
+  return got;
 }
 
 struct Row {
   std::vector<std::string> args;
-  std::optional<std::string> cfg;
-  std::optional<std::string> build;
-  bool clean;
-  bool noScan;
-  int versions;
+  std::optional<std::string> out;
+  bool recurse;
+  bool quiet;
+  int loudness;
   std::vector<std::string> events;
 };
 
@@ -66,73 +64,64 @@ std::string show(const std::vector<std::string>& args) {
   return text;
 }
 
-TEST(ParseOptions, CommandLineTable) {
+TEST(ParseOptions, EveryFormOfEveryKind) {
   const std::optional<std::string> none;
   const std::vector<Row> rows = {
-      {{}, none, none, false, false, 0, {}},
-      {{"-nl"}, none, none, true, true, 0, {}},
-      {{"-lc", "x.cfg"}, "x.cfg", none, true, false, 0, {}},
+      {{}, none, false, false, 0, {}},
+      {{"-qr"}, none, true, true, 0, {}},
+      {{"-ro", "x.txt"}, "x.txt", true, false, 0, {}},
       // The argument of a letter is never the rest of its own word.
-      {{"-cl", "x.cfg"},
-       none,
+      {{"-or", "x.txt"},
        none,
        true,
        false,
        0,
-       {"letter without argument c", "not an option x.cfg"}},
-      {{"-c"}, none, none, false, false, 0, {"letter without argument c"}},
-      {{"-cx.cfg"},
-       none,
-       none,
-       false,
-       false,
-       0,
-       {"letter without argument c", "unknown letter x", "unknown letter .",
-        "letter without argument c", "unknown letter f", "unknown letter g"}},
-      {{"--cfg=x.cfg"}, none, none, false, false, 0, {"unknown name cfg=x.cfg"}},
-      {{"--CFG", "x.cfg"},
-       none,
+       {"letter without argument o", "not an option x.txt"}},
+      {{"-o"}, none, false, false, 0, {"letter without argument o"}},
+      {{"-ox.o"},
        none,
        false,
        false,
        0,
-       {"unknown name CFG", "not an option x.cfg"}},
-      {{"-C", "x.cfg"}, none, none, false, false, 0, {"unknown letter C", "not an option x.cfg"}},
-      {{"/n"}, none, none, false, true, 0, {}},
-      {{"//noscan"}, none, none, false, true, 0, {}},
-      {{"-/noscan"}, none, none, false, true, 0, {}},
-      {{"/-clean"}, none, none, true, false, 0, {}},
+       {"letter without argument o", "unknown letter x", "unknown letter .",
+        "letter without argument o"}},
+      {{"--out=x.txt"}, none, false, false, 0, {"unknown name out=x.txt"}},
+      {{"--OUT", "x.txt"}, none, false, false, 0, {"unknown name OUT", "not an option x.txt"}},
+      {{"-O", "x.txt"}, none, false, false, 0, {"unknown letter O", "not an option x.txt"}},
+      {{"/q"}, none, false, true, 0, {}},
+      {{"//quiet"}, none, false, true, 0, {}},
+      {{"-/quiet"}, none, false, true, 0, {}},
+      {{"/-recurse"}, none, true, false, 0, {}},
       // The next word is the argument, whatever it looks like.
-      {{"-b", "-n"}, none, "-n", false, false, 0, {}},
-      {{"--build", "--cfg"}, none, "--cfg", false, false, 0, {}},
-      {{"-c", "a.cfg", "-c", "b.cfg"}, "b.cfg", none, false, false, 0, {}},
-      {{"--cfg", "a.cfg", "-c", "b.cfg", "--cfg", "c.cfg"}, "c.cfg", none, false, false, 0, {}},
-      {{"-v"}, none, none, false, false, 1, {}},
-      {{"-vv", "--ver"}, none, none, false, false, 3, {}},
-      {{"-v", "-x"}, none, none, false, false, 1, {"unknown letter x"}},
-      {{"-"}, none, none, false, false, 0, {}},
-      {{"/"}, none, none, false, false, 0, {}},
-      {{"--"}, none, none, false, false, 0, {"unknown name "}},
-      {{"scan"}, none, none, false, false, 0, {"not an option scan"}},
-      {{"-c", "my file.cfg"}, "my file.cfg", none, false, false, 0, {}},
-      {{"-c", "  two  blanks  "}, "  two  blanks  ", none, false, false, 0, {}},
+      {{"-o", "-q"}, "-q", false, false, 0, {}},
+      {{"--out", "--recurse"}, "--recurse", false, false, 0, {}},
+      {{"-o", "a.txt", "-o", "b.txt"}, "b.txt", false, false, 0, {}},
+      {{"--out", "a.txt", "-o", "b.txt", "--out", "c.txt"}, "c.txt", false, false, 0, {}},
+      {{"-v"}, none, false, false, 1, {}},
+      {{"-vv", "--verbose"}, none, false, false, 3, {}},
+      {{"-v", "-x"}, none, false, false, 1, {"unknown letter x"}},
+      {{"-"}, none, false, false, 0, {}},
+      {{"/"}, none, false, false, 0, {}},
+      {{"--"}, none, false, false, 0, {"unknown name "}},
+      {{"scan"}, none, false, false, 0, {"not an option scan"}},
+      {{"-o", "my file.txt"}, "my file.txt", false, false, 0, {}},
+      {{"-o", "  two  blanks  "}, "  two  blanks  ", false, false, 0, {}},
       // Only a blank makes the joined text quote an argument: a tab splits it.
-      {{"-c", "a\tb.cfg"}, "a", none, false, false, 0, {"not an option b.cfg"}},
+      {{"-o", "a\tb.txt"}, "a", false, false, 0, {"not an option b.txt"}},
       // Missing arguments end the parsing; the words before them took effect.
-      {{"-n", "--cfg"}, none, none, false, true, 0, {"name without argument cfg"}},
-      {{"-nb"}, none, none, false, true, 0, {"letter without argument b"}},
-      {{"-lbn", "x"}, none, none, true, true, 0, {"letter without argument b", "not an option x"}},
-      {{"--nothing", "-n"}, none, none, false, true, 0, {"unknown name nothing"}},
-      {{""}, none, none, false, false, 0, {}},
+      {{"-q", "--out"}, none, false, true, 0, {"name without argument out"}},
+      {{"-qo"}, none, false, true, 0, {"letter without argument o"}},
+      {{"-roq", "x"}, none, true, true, 0, {"letter without argument o", "not an option x"}},
+      {{"--nothing", "-q"}, none, false, true, 0, {"unknown name nothing"}},
+      {{""}, none, false, false, 0, {}},
   };
   for (const Row& row : rows) {
     const Parsed got = parse(row.args);
     SCOPED_TRACE(show(row.args));
-    EXPECT_EQ(got.cfg, row.cfg);
-    EXPECT_EQ(got.build, row.build);
-    EXPECT_EQ(got.clean, row.clean);
-    EXPECT_EQ(got.noScan, row.noScan);
-    EXPECT_EQ(got.versions, row.versions);
+    EXPECT_EQ(got.out, row.out);
+    EXPECT_EQ(got.recurse, row.recurse);
+    EXPECT_EQ(got.quiet, row.quiet);
+    EXPECT_EQ(got.loudness, row.loudness);
     EXPECT_EQ(got.events, row.events);
   }
 }

@@ -1,9 +1,13 @@
+// Wildcard matching: a table of the pattern grammar's cases, the case
+// folding of ASCII and CP866, and random patterns against trying every split.
 #include "lib/wild_match.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace linktrail {
 namespace {
@@ -47,6 +51,21 @@ TEST(WildMatch, CaseIgnoredMatchesTheWholeText) {
       {"*.pkt", "FOO.PKT", 1},
       {"[a-]", "-", 1},
       {"[\\]]", "]", 1},
+      // Sets that are not sets, and members that would mean more elsewhere.
+      {"[]", "[]", 1},
+      {"[]", "]", 0},
+      {"[!]", "[!]", 1},
+      {"[!]]", "a", 1},
+      {"[!]]", "]", 0},
+      {"[!\\]]", "]", 0},
+      {"[-a]", "-", 1},
+      {"[*]", "*", 1},
+      {"[*]", "x", 0},
+      {"[?]", "a", 0},
+      {"[b-a]", "a", 0},
+      {"[\\!a]", "!", 1},
+      {"[a\\-c]", "b", 0},
+      {"[a\\-c]", "-", 1},
       // The folding table: ASCII and the lower-case CP866 Cyrillic letters.
       {"\xa0", "\x80", 1},
       {"\xaf", "\x8f", 1},
@@ -85,98 +104,114 @@ TEST(WildMatch, ManyStarsDoNotTakeExponentialTime) {
   EXPECT_EQ(wildMatch("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", text.c_str(), 0), 1);
 }
 
-// Trying every split of the text for each "*", element by element, as the
-// pattern grammar reads: the answer the matcher must give.
-struct Reference {
-  static unsigned char fold(unsigned char c) {
-    if (c >= 0x61 && c <= 0x7A) return static_cast<unsigned char>(c - 0x20);
-    return c;
-  }
-  static const char* setEnd(const char* open) {
-    const char* p = open + 1;
-    if (*p == '!') ++p;
-    if (*p == '\\' && p[1] != '\0') ++p;
-    if (*p == '\0') return nullptr;
-    for (++p; *p != '\0'; ++p) {
-      if (*p == '\\') {
-        if (p[1] == '\0') return nullptr;
-        ++p;
-      } else if (*p == ']') {
-        return p;
-      }
-    }
-    return nullptr;
-  }
-  static bool inSet(const char* p, const char* close, unsigned char c) {
-    bool found = false;
-    while (p < close) {
-      if (*p == '\\' && p + 1 < close) ++p;
-      const unsigned char low = fold(static_cast<unsigned char>(*p++));
-      if (*p == '-' && p + 1 < close) {
-        ++p;
-        if (*p == '\\' && p + 1 < close) ++p;
-        const unsigned char high = fold(static_cast<unsigned char>(*p++));
-        if (low <= c && c <= high) found = true;
-      } else if (low == c) {
-        found = true;
-      }
-    }
-    return found;
-  }
-  static bool match(const char* p, const char* t) {
-    for (;; ++p) {
-      switch (*p) {
-        case '\0':
-          return *t == '\0';
-        case '*':
-          for (;; ++t) {
-            if (match(p + 1, t)) return true;
-            if (*t == '\0') return false;
-          }
-        case '?':
-          if (*t == '\0') return false;
-          ++t;
-          break;
-        case '[': {
-          if (const char* close = setEnd(p)) {
-            if (*t == '\0') return false;
-            const bool negated = p[1] == '!';
-            const unsigned char c = fold(static_cast<unsigned char>(*t));
-            if (inSet(p + (negated ? 2 : 1), close, c) == negated) return false;
-            ++t;
-            p = close;
-            break;
-          }
-          if (*t == '\0' || fold('[') != fold(static_cast<unsigned char>(*t))) return false;
-          ++t;
-          break;
-        }
-        case '\\':
-          if (p[1] != '\0') ++p;
-          [[fallthrough]];
-        default:
-          if (*t == '\0' ||
-              fold(static_cast<unsigned char>(*p)) != fold(static_cast<unsigned char>(*t)))
-            return false;
-          ++t;
-          break;
-      }
-    }
-  }
+// A pattern made element by element, each element knowing the characters it
+// takes: the answer the matcher must give is then found by trying every split
+// of the text for each "*", without reading the pattern's text back.
+struct Element {
+  bool star = false;
+  bool negated = false;                        // "?" is a negated set of nothing
+  std::vector<std::pair<char, char>> members;  // ranges; a character is a range of one
 };
+
+bool takes(const Element& element, char c, bool exactCase) {
+  auto key = [exactCase](char x) {
+    const auto u = static_cast<unsigned char>(x);
+    return exactCase || u < 'a' || u > 'z' ? u : static_cast<unsigned char>(u - 0x20);
+  };
+  bool found = false;
+  for (const auto& [low, high] : element.members)
+    if (key(low) <= key(c) && key(c) <= key(high)) found = true;
+  return found != element.negated;
+}
+
+bool matches(const std::vector<Element>& pattern, std::size_t p, const std::string& text,
+             std::size_t t, bool exactCase) {
+  if (p == pattern.size()) return t == text.size();
+  if (pattern[p].star) {
+    for (std::size_t split = t; split <= text.size(); ++split)
+      if (matches(pattern, p + 1, text, split, exactCase)) return true;
+    return false;
+  }
+  return t < text.size() && takes(pattern[p], text[t], exactCase) &&
+         matches(pattern, p + 1, text, t + 1, exactCase);
+}
+
+// The characters of the texts; outside a set all but "*", "?", "[" and "\"
+// stand for themselves.
+const std::string kCharacters = "aAbB-!]*?[\\";
+const std::string kPlain = "aAbB-!]";
+
+struct Generated {
+  std::string pattern;
+  std::vector<Element> elements;
+};
+
+Generated generate(std::mt19937& random) {
+  auto pick = [&random](const std::string& from) { return from[random() % from.size()]; };
+  // A set member, with "\" before those that would mean more, and sometimes
+  // before the others.
+  auto member = [&random](char c) {
+    const bool escaped = std::string("\\]-!").find(c) != std::string::npos || random() % 4 == 0;
+    std::string written = escaped ? "\\" : "";
+    written += c;
+    return written;
+  };
+  Generated g;
+  for (auto n = random() % 8; n > 0; --n) {
+    Element e;
+    switch (random() % 5) {
+      case 0:
+        e.star = true;
+        g.pattern += '*';
+        break;
+      case 1:
+        e.negated = true;
+        g.pattern += '?';
+        break;
+      case 2: {
+        const char c = pick(kPlain);
+        e.members = {{c, c}};
+        g.pattern += c;
+        break;
+      }
+      case 3: {
+        const char c = pick(kCharacters);
+        e.members = {{c, c}};
+        g.pattern += '\\';
+        g.pattern += c;
+        break;
+      }
+      default:
+        e.negated = random() % 3 == 0;
+        g.pattern += e.negated ? "[!" : "[";
+        for (auto m = 1 + random() % 3; m > 0; --m) {
+          const char low = pick(kCharacters);
+          const char high = random() % 3 == 0 ? pick(kCharacters) : low;
+          e.members.push_back({low, high});
+          g.pattern += member(low);
+          if (high != low) {
+            g.pattern += '-';
+            g.pattern += member(high);
+          }
+        }
+        g.pattern += ']';
+        break;
+    }
+    g.elements.push_back(e);
+  }
+  return g;
+}
 
 TEST(WildMatch, AgreesWithTryingEverySplit) {
   std::mt19937 random(20260101);
-  const std::string patternChars = "aAb*?[]!-\\";
-  const std::string textChars = "aAb[]!-\\";
   for (int i = 0; i < 50000; ++i) {
-    std::string pattern;
+    const Generated g = generate(random);
     std::string text;
-    for (auto n = random() % 9; n > 0; --n) pattern += patternChars[random() % patternChars.size()];
-    for (auto n = random() % 7; n > 0; --n) text += textChars[random() % textChars.size()];
-    ASSERT_EQ(wildMatch(pattern.c_str(), text.c_str(), 0),
-              Reference::match(pattern.c_str(), text.c_str()) ? 1 : 0)
-        << pattern << " vs " << text;
+    for (auto n = random() % 7; n > 0; --n) text += kCharacters[random() % kCharacters.size()];
+    for (const int caseFlag : {0, 1})
+      ASSERT_EQ(wildMatch(g.pattern.c_str(), text.c_str(), caseFlag),
+                matches(g.elements, 0, text, 0, caseFlag != 0) ? 1 : 0)
+          << g.pattern << " vs " << text << ", case flag " << caseFlag;
   }
 }
 

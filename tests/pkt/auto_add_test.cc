@@ -4,27 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "pkt/scan_fixture.h"
-#include "support/temp_files.h"
+#include "support/expected_files.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
 
-using test::ScanFixture;
+using test::RunFixture;
 using test::textLines;
 
 // The configuration file with its dated comments masked.
 std::string masked(const std::string& cfg) {
-  static const std::regex kComment("; Autoadded at  [^\r\n]+");
-  return std::regex_replace(cfg, kComment, "; Autoadded at  <now>");
+  return test::maskDated(cfg, "; Autoadded at  ");
 }
 
 TEST(AutoAddArea, AppendsCommentAndAreaLineAndLogs) {
-  ScanFixture f;
+  RunFixture f;
+  f.openLog();
   f.dir.write("t.cfg", "Log run.log\n");
   Area* area = autoAddArea(f.run, "FIDO.NEW", "a.pkt");
   ASSERT_NE(area, nullptr);
@@ -38,7 +37,7 @@ TEST(AutoAddArea, AppendsCommentAndAreaLineAndLogs) {
             "Log run.log\n" +
                 textLines("; Autoadded at  <now>\nAREA  FIDO.NEW                        30\n"));
   EXPECT_EQ(f.run.newAreaCount, 1);
-  EXPECT_EQ(f.log(), "Create new area                       FIDO.NEW\n");
+  EXPECT_EQ(f.log(), textLines("Create new area                       FIDO.NEW\n"));
   EXPECT_EQ(f.console(), "");
   EXPECT_EQ(f.errors(), "");
 }
@@ -89,7 +88,7 @@ TEST(AutoAddArea, AppendedLines) {
        2},
   };
   for (const Case& c : cases) {
-    ScanFixture f;
+    RunFixture f;
     f.run.NoComment = c.noComment;
     f.run.Default = c.days;
     f.dir.write("t.cfg", c.before);
@@ -105,7 +104,8 @@ TEST(AutoAddArea, AppendedLines) {
 }
 
 TEST(AutoAddArea, AConfiguredKeyBehindBlanksIsNotAddedAgain) {
-  ScanFixture f;
+  RunFixture f;
+  f.openLog();
   f.dir.write("t.cfg", "Area ONE 10\n");
   Area configured(10);
   configured.tag = "ONE";
@@ -119,12 +119,13 @@ TEST(AutoAddArea, AConfiguredKeyBehindBlanksIsNotAddedAgain) {
 }
 
 TEST(AutoAddArea, ConfigurationThatCannotBeOpenedStillGivesTheArea) {
-  ScanFixture f;
+  RunFixture f;
+  f.openLog();
   f.run.cfgFile = f.dir.name("no such dir\\t.cfg");
   Area* area = autoAddArea(f.run, "FIDO.NEW", "a.pkt");
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(f.run.newAreaCount, 0);
-  EXPECT_EQ(f.log(), "Create new area                       FIDO.NEW\n");
+  EXPECT_EQ(f.log(), textLines("Create new area                       FIDO.NEW\n"));
   EXPECT_EQ(f.errors(), "");
 }
 
@@ -158,13 +159,14 @@ TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {
       {std::string(121, 'A'), std::string(60, 'A') + "...", "too long"},
   };
   for (const auto& [tag, shown, problem] : bad) {
-    ScanFixture f;
+    RunFixture f;
+    f.openLog();
     f.dir.write("t.cfg", "");
     EXPECT_EQ(autoAddArea(f.run, tag, "in\\a.pkt"), nullptr) << shown;
     const std::string report =
         "Incorrect area tag \"" + shown + "\" (" + problem + ") in packet file: in\\a.pkt\n";
     EXPECT_EQ(f.errors(), report);
-    EXPECT_EQ(f.log(), report);
+    EXPECT_EQ(f.log(), textLines(report));
     EXPECT_EQ(f.run.AreaTable.size(), 0u) << shown;
     EXPECT_EQ(f.dir.read("t.cfg"), "") << shown;
     EXPECT_EQ(f.run.newAreaCount, 0) << shown;
@@ -174,7 +176,7 @@ TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {
 TEST(AutoAddArea, NamesCloseToDevicesAreFine) {
   for (const std::string& tag : std::vector<std::string>{"CONSOLE", "COM10", "LPT", "NULL", "COM1X",
                                                          "XCON", "A.CON", std::string(118, 'A')}) {
-    ScanFixture f;
+    RunFixture f;
     EXPECT_NE(autoAddArea(f.run, tag, "a.pkt"), nullptr) << tag;
     EXPECT_EQ(f.errors(), "") << tag;
   }

@@ -341,16 +341,23 @@ TEST(RecordHop, RefreshesTheNewestMatchOnlyWhenTheDayDiffers) {
   EXPECT_EQ(area.records.size(), 3u);
 }
 
-TEST(RecordHop, CapacityGrowsByHalfPlusFour) {
+TEST(RecordHop, ManyHopsKeepTheirOrderAndAreFoundAgain) {
+  // Enough hops for the records to move in memory many times over: each is
+  // kept once, in the order it came, and found again afterwards.
   Area area;
-  std::vector<std::size_t> capacities;
-  for (int32_t node = 1; node <= 20; ++node) {
-    recordHop(area, {1, 0}, {1, node}, kDay);
-    if (capacities.empty() || capacities.back() != area.records.capacity())
-      capacities.push_back(area.records.capacity());
+  std::vector<Hop> expected;
+  for (int32_t node = 1; node <= 2000; ++node) {
+    recordHop(area, {1, 0}, {1, node}, kDay - 1);
+    expected.push_back({1, node, 1, 0});
   }
-  EXPECT_EQ(capacities, (std::vector<std::size_t>{4, 10, 19, 32}));
-  EXPECT_EQ(area.records.back().toNode, 20);
+  area.changed = false;
+  for (int32_t node = 2000; node >= 1; --node) recordHop(area, {1, 0}, {1, node}, kDay - 1);
+  EXPECT_FALSE(area.changed);
+  EXPECT_EQ(hopsOf(area), expected);
+  recordHop(area, {1, 0}, {1, 1000}, kDay);
+  EXPECT_TRUE(area.changed);
+  EXPECT_EQ(area.records[999].lastSeen, kDay);
+  EXPECT_EQ(area.records.size(), expected.size());
 }
 
 }  // namespace

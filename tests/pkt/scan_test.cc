@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pkt/packet.h"
-#include "pkt/scan_fixture.h"
 #include "support/packet_builder.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
@@ -19,7 +19,7 @@ using test::PackedMessage;
 using test::packet;
 using test::PacketHeader;
 using test::packetHeader;
-using test::ScanFixture;
+using test::RunFixture;
 using test::word;
 
 std::string withWord(std::string bytes, std::size_t offset, uint16_t value) {
@@ -62,7 +62,8 @@ std::vector<PacketCase> packetCases() {
 TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
   for (bool kill : {false, true}) {
     for (const PacketCase& c : packetCases()) {
-      ScanFixture f;
+      RunFixture f;
+      f.openLog();
       f.run.KillPkt = kill;
       f.run.AreaTable.insert("AREA.ONE", Area());
       f.dir.write("a.pkt", c.bytes);
@@ -71,7 +72,7 @@ TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
       const std::string report =
           c.accepted ? "" : "Incorrect packet file (or version): " + name + "\n";
       EXPECT_EQ(f.errors(), report) << c.what;
-      EXPECT_EQ(f.log(), report) << c.what;
+      EXPECT_EQ(f.log(), test::textLines(report)) << c.what;
       EXPECT_EQ(f.run.messageCount, c.accepted ? 1 : 0) << c.what;
       EXPECT_EQ(f.dir.exists("a.pkt"), !kill) << c.what << " kill " << kill;
       if (!kill) {
@@ -89,7 +90,7 @@ TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
   for (bool kill : {false, true}) {
     for (const PacketCase& c : packetCases()) {
       ASSERT_LT(c.bytes.size(), big.size()) << c.what;
-      ScanFixture f;
+      RunFixture f;
       f.run.KillPkt = kill;
       f.run.AreaTable.insert("AREA.ONE", Area());
       std::vector<char> body;
@@ -109,7 +110,7 @@ TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
 }
 
 TEST(ScanPacket, AnAcceptedPacketRecordsItsRoutes) {
-  ScanFixture f;
+  RunFixture f;
   f.dir.write("a.pkt", packet({echoMessage("area.one", {"5020/3 2"})}));
   scanPacket(f.run, f.dir.name("a.pkt"));
   Area* area = f.run.AreaTable.find("AREA.ONE");
@@ -122,7 +123,7 @@ TEST(ScanPacket, AnAcceptedPacketRecordsItsRoutes) {
 }
 
 TEST(ScanPacket, AnUnreadableFileIsReportedAndKept) {
-  ScanFixture f;
+  RunFixture f;
   f.run.KillPkt = true;
   const std::string name = f.dir.name("missing.pkt");
   scanPacket(f.run, name);
@@ -130,7 +131,7 @@ TEST(ScanPacket, AnUnreadableFileIsReportedAndKept) {
 }
 
 TEST(ScanPackets, FindsPacketsWithoutRegardToCaseAndSkipsHiddenFiles) {
-  ScanFixture f;
+  RunFixture f;
   const std::string empty = packet({});
   f.dir.write("one.pkt", empty);
   f.dir.write("TWO.PKT", empty);
@@ -146,7 +147,7 @@ TEST(ScanPackets, FindsPacketsWithoutRegardToCaseAndSkipsHiddenFiles) {
 }
 
 TEST(ScanPackets, EmptyDirectory) {
-  ScanFixture f;
+  RunFixture f;
   scanPackets(f.run);
   EXPECT_EQ(f.console(), "Scan  pkt files: \n");
   EXPECT_EQ(f.run.packetCount, 0);
@@ -155,7 +156,7 @@ TEST(ScanPackets, EmptyDirectory) {
 
 // Walks a body that test::packetBody built; the string's own terminating
 // zero is the zero after the data.
-void walk(ScanFixture& f, const std::string& body) {
+void walk(RunFixture& f, const std::string& body) {
   walkMessages(f.run, body.data(), body.size(), "test.pkt");
 }
 
@@ -190,7 +191,7 @@ TEST(WalkMessages, CountsAndRoutesEveryMessage) {
        {"ONE"}},
   };
   for (const Case& c : cases) {
-    ScanFixture f;
+    RunFixture f;
     walk(f, test::packetBody(c.messages));
     EXPECT_EQ(f.run.messageCount, c.counted) << c.what;
     std::vector<std::string> routed;
@@ -208,7 +209,7 @@ TEST(WalkMessages, AreaKeys) {
       {"AREA:\xe0\xa0z\r", "\xe0\xa0Z"},
   };
   for (const auto& [text, key] : cases) {
-    ScanFixture f;
+    RunFixture f;
     PackedMessage m;
     m.text = text;
     walk(f, test::packetBody({m}));
@@ -224,7 +225,7 @@ TEST(WalkMessages, CutBodiesEndTheWalk) {
   const std::string second = test::packedMessage(echoMessage("TWO", {"5020/3"}));
   const std::string body = first + second + word(0);
   for (std::size_t cut = 0; cut <= body.size(); ++cut) {
-    ScanFixture f;
+    RunFixture f;
     const std::string data = body.substr(0, cut);  // its own zero follows
     walk(f, data);
     const std::size_t routed =
@@ -237,7 +238,7 @@ TEST(WalkMessages, CutBodiesEndTheWalk) {
 }
 
 TEST(WalkMessages, BaseIsLoadedOnceBeforeTheFirstMessage) {
-  ScanFixture f;
+  RunFixture f;
   // One stored hop 5020/9 -> 5020/8, seen long ago.
   std::string base;
   for (uint32_t v : {5020u, 8u, 5020u, 9u, 2460000u})
@@ -255,7 +256,7 @@ TEST(WalkMessages, BaseIsLoadedOnceBeforeTheFirstMessage) {
 }
 
 TEST(WalkMessages, AnUnsafeTagSkipsOnlyItsMessage) {
-  ScanFixture f;
+  RunFixture f;
   walk(f, test::packetBody({echoMessage("NUL", {"5020/2"}), echoMessage("GOOD", {"5020/3"})}));
   EXPECT_EQ(f.errors(),
             "Incorrect area tag \"NUL\" (a DOS device name) in packet file: test.pkt\n");

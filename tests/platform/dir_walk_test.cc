@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lib/ox_except.h"
+#include "platform/fixture.h"
 #include "platform/host.h"
-#include "platform/scratch.h"
 
 namespace linktrail::platform {
 namespace {

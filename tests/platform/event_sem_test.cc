@@ -5,8 +5,8 @@
 #include <string>
 
 #include "lib/mutex_sem.h"
+#include "platform/fixture.h"
 #include "platform/host.h"
-#include "platform/scratch.h"
 
 namespace linktrail::platform {
 namespace {

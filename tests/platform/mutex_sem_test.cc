@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "platform/fixture.h"
 #include "platform/host.h"
-#include "platform/scratch.h"
 #include "platform/signal_file.h"
 
 namespace linktrail::platform {

@@ -11,8 +11,7 @@
 
 #include "lib/date_time.h"
 #include "platform/host.h"
-#include "platform/scratch.h"
-#include "support/temp_files.h"
+#include "support/temp_dir.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,39 +1,31 @@
+// The .pth writer: trees drawn byte for byte under each Shift and own
+// address, the base loaded for a report and left as it was, an old report
+// kept when there is nothing to draw, and the areas a build mask chooses.
 #include "report/report.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/base_file.h"
 #include "support/expected_files.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
 
-namespace fs = std::filesystem;
 using test::report;
 
 link hop(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode) {
   return link{toNet, toNode, fromNet, fromNode, 0};
 }
 
-// A data directory of its own under the test's working directory.
+// A pass's run state on 2/463, its data directory a scratch directory.
 class ReportTest : public testing::Test {
  protected:
-  ReportTest() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::current_path() / (std::string("report_test.") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    run_.DataDir = dir_.string() + "\\";
-    run_.Address = {2, 463};
-  }
-  ~ReportTest() override { fs::remove_all(dir_); }
+  ReportTest() { run_.Address = {2, 463}; }
 
   Area& addArea(const std::string& key, const std::string& tag, std::vector<link> records) {
     Area area;
@@ -43,36 +35,20 @@ class ReportTest : public testing::Test {
     return run_.AreaTable.insert(key, area);
   }
 
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  std::string read(const std::string& name) const { return fixture_.dir.read(name); }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    fixture_.dir.write(name, bytes);
   }
-  bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  bool exists(const std::string& name) const { return fixture_.dir.exists(name); }
 
-  fs::path dir_;
-  RunState run_;
+  test::RunFixture fixture_;
+  RunState& run_ = fixture_.run;
 };
 
 TEST_F(ReportTest, ExampleTreeByteForByte) {
   addArea("FIDO/TEST", "FIDO.TEST", {hop(2, 463, 3, 7), hop(2, 100, 1, 5), hop(2, 463, 2, 100)});
   writeReport(run_, "FIDO/TEST", *run_.AreaTable.find("FIDO/TEST"));
-  const std::string expected =
-      "/*{\r\n"
-      "  Path for FIDO/TEST:\r\n"
-      "\xC0\xC4\xC4\xC4"
-      "2/463\r\n"
-      "    \xC3\xC4\xC4\xC4"
-      "2/100\r\n"
-      "    \xB3   \xC0\xC4\xC4\xC4"
-      "1/5\r\n"
-      "    \xC0\xC4\xC4\xC4"
-      "3/7\r\n";
-  EXPECT_EQ(read("FIDO.TEST.pth"), expected);
+  EXPECT_EQ(read("FIDO.TEST.pth"), test::kExampleReport);
 }
 
 TEST_F(ReportTest, TreesAndSettings) {
@@ -153,7 +129,7 @@ TEST_F(ReportTest, LoadsTheBaseAndLeavesAreaAndBaseAsTheyWere) {
   EXPECT_EQ(read("L.pth"),
             report("/*{\n  Path for L:\n`===2/463\n    `===1/1\n        `===2/463\n"));
   // A loaded base is not read again: the records in memory are what counts.
-  fs::remove(dir_ / "L.ptb");
+  fixture_.dir.remove("L.ptb");
   area.changed = true;
   writeReport(run_, "L", area);
   EXPECT_TRUE(area.changed);
@@ -177,13 +153,13 @@ TEST_F(ReportTest, AreaWithoutRecordsKeepsItsOldReport) {
 }
 
 TEST_F(ReportTest, ReportThatCannotBeOpenedIsSkipped) {
-  fs::create_directories(dir_ / "D.pth");  // a directory in the report's place
+  fixture_.dir.makeDir("D.pth");  // a directory in the report's place
   Area area;
   area.tag = "D";
   area.records = {hop(2, 463, 1, 1)};
   area.loaded = true;
   writeReport(run_, "D", area);
-  EXPECT_TRUE(fs::is_directory(dir_ / "D.pth"));
+  EXPECT_TRUE(std::filesystem::is_directory(fixture_.dir.path("D.pth")));
 }
 
 TEST_F(ReportTest, BuildPassDotsAndLoadsOnlyMatchingAreas) {
@@ -193,14 +169,9 @@ TEST_F(ReportTest, BuildPassDotsAndLoadsOnlyMatchingAreas) {
   empty.loaded = false;
   Area& other = addArea("OTHER", "OTHER", {});
   other.loaded = false;
-  const fs::path consolePath = dir_ / "console";
-  FILE* console = std::fopen(consolePath.string().c_str(), "wb");
-  ASSERT_NE(console, nullptr);
-  run_.console = console;
   run_.buildMask = "fido/*";
   buildReports(run_);
-  std::fclose(console);
-  EXPECT_EQ(read("console"), "Build pth files: ..\n");
+  EXPECT_EQ(fixture_.console(), "Build pth files: ..\n");
   EXPECT_TRUE(exists("FIDO.TEST.pth"));
   EXPECT_FALSE(exists("FIDONET.A.pth"));
   EXPECT_FALSE(exists("FIDO.EMPTY.pth"));

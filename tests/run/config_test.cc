@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,43 +12,40 @@
 #include "base/file_names.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
-#include "support/temp_files.h"
+#include "support/captured.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
 
-using test::Captured;
+using test::RunFixture;
 using test::streamOf;
 
+// The configuration reader over a text, from the run state's initial values.
 struct Read {
-  RunState run;
+  explicit Read(const std::string& text) {
+    FILE* file = streamOf(text);
+    try {
+      readConfig(run, file);
+    } catch (const TextFailure& raised) {
+      failure = raised.text;
+    }
+    std::fclose(file);
+    errors = fixture.errors();
+  }
+
+  RunFixture fixture{RunFixture::kInitialValues};
+  RunState& run = fixture.run;
   std::string errors;
   std::string failure;  // the text of a raised text failure
 };
-
-Read readText(const std::string& text, const std::function<void(RunState&)>& before = {}) {
-  Read out;
-  Captured errors;
-  out.run.errors = errors.get();
-  if (before) before(out.run);
-  FILE* file = streamOf(text);
-  try {
-    readConfig(out.run, file);
-  } catch (const TextFailure& failure) {
-    out.failure = failure.text;
-  }
-  std::fclose(file);
-  out.errors = errors.text();
-  out.run.errors = stderr;
-  return out;
-}
 
 const Area* area(Read& r, const std::string& key) {
   return r.run.AreaTable.find(key);
 }
 
 TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
-  Read r = readText("");
+  Read r("");
   EXPECT_FALSE(r.run.KillPkt);
   EXPECT_FALSE(r.run.NoComment);
   EXPECT_EQ(r.run.PktPath, ".\\");
@@ -143,7 +141,7 @@ TEST(ReadConfig, SettingLines) {
   };
   for (const SettingRow& row : rows) {
     SCOPED_TRACE(row.text);
-    Read r = readText(row.text);
+    Read r(row.text);
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.errors, "");
     row.check(r.run);
@@ -151,20 +149,20 @@ TEST(ReadConfig, SettingLines) {
 }
 
 TEST(ReadConfig, InvalidAddressIsReportedAndKeepsTheSetting) {
-  Read r = readText("Address 460/12\nAddress 2:460/12\nAddress   bad one \nAddress 5020\n");
+  Read r("Address 460/12\nAddress 2:460/12\nAddress   bad one \nAddress 5020\n");
   EXPECT_EQ(r.run.Address, (NodeAddress{460, 12}));
   EXPECT_EQ(r.errors, "Invalid address 2:460/12\nInvalid address bad one \nInvalid address 5020\n");
 }
 
 TEST(ReadConfig, AnInvalidAddressDoesNotEndTheReading) {
-  Read r = readText("Address 1/\nShift 9\n");
+  Read r("Address 1/\nShift 9\n");
   EXPECT_EQ(r.errors, "Invalid address 1/\n");
   EXPECT_EQ(r.run.Shift, 9);
   EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
 }
 
 TEST(ReadConfig, FirstAreaStatementForAKeyWins) {
-  Read r = readText("Area tag 14\nAREA TAG 30 1/2\narea Tag 40\n");
+  Read r("Area tag 14\nAREA TAG 30 1/2\narea Tag 40\n");
   ASSERT_EQ(r.run.AreaTable.size(), 1u);
   const Area* a = area(r, "TAG");
   ASSERT_NE(a, nullptr);
@@ -173,7 +171,7 @@ TEST(ReadConfig, FirstAreaStatementForAKeyWins) {
 }
 
 TEST(ReadConfig, AreaTakesTheAddressSettingOfItsLine) {
-  Read r = readText("Area EARLY 14\nAddress 460/12\nArea LATE 14\nArea OWN 14 5020/1\n");
+  Read r("Area EARLY 14\nAddress 460/12\nArea LATE 14\nArea OWN 14 5020/1\n");
   EXPECT_EQ(area(r, "EARLY")->ownNet, 0);
   EXPECT_EQ(area(r, "EARLY")->ownNode, 0);
   EXPECT_EQ(area(r, "LATE")->ownNet, 460);
@@ -183,7 +181,7 @@ TEST(ReadConfig, AreaTakesTheAddressSettingOfItsLine) {
 }
 
 TEST(ReadConfig, AreaKeyAndFileTag) {
-  Read r = readText("Area fido/net.chat 10\nAreafix-like \xe0x\xfc 5\n");
+  Read r("Area fido/net.chat 10\nAreafix-like \xe0x\xfc 5\n");
   const Area* chat = area(r, "FIDO/NET.CHAT");
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(chat->tag, "FIDO.NET.CHAT");
@@ -195,21 +193,21 @@ TEST(ReadConfig, AreaKeyAndFileTag) {
 }
 
 TEST(ReadConfig, MalformedAreaStopsTheReading) {
-  Read r = readText("Area GOOD 10\nArea\tTAG\t14\nLog never\n");
+  Read r("Area GOOD 10\nArea\tTAG\t14\nLog never\n");
   EXPECT_EQ(r.failure, "Incorrect line: \"Area\tTAG\t14\"");
   EXPECT_NE(area(r, "GOOD"), nullptr);
   EXPECT_EQ(r.run.Log, "");
 }
 
 TEST(ReadConfig, FourthWordMustBeAnAddress) {
-  Read r = readText("Area TAG 14 ; old\r\n");
+  Read r("Area TAG 14 ; old\r\n");
   EXPECT_EQ(r.failure, "Incorrect line: \"Area TAG 14 ; old\"");
 }
 
 TEST(ReadConfig, BlankBeforeACommentMarkMatchesNoKeyword) {
   // Not a comment: the line is ignored because it begins with a blank, so
   // an Area statement after the blank is not read either.
-  Read r = readText(" ;x\n Area TAG 14 bad\n");
+  Read r(" ;x\n Area TAG 14 bad\n");
   EXPECT_EQ(r.failure, "");
   EXPECT_EQ(r.run.AreaTable.size(), 0u);
 }
@@ -220,13 +218,13 @@ TEST(ReadConfig, LongLinesAreReadInPiecesOf1023Characters) {
   const std::string first = "Log " + std::string(1019, 'a');
   const std::string second = "Shift 7" + std::string(70, ' ');
   ASSERT_EQ((first + second).size(), 1100u);
-  Read r = readText(first + second + "\n");
+  Read r(first + second + "\n");
   EXPECT_EQ(r.run.Log, std::string(1019, 'a'));
   EXPECT_EQ(r.run.Shift, 7);
 }
 
 TEST(ReadConfig, LongCommentContinuesAsALine) {
-  Read r = readText(";" + std::string(1022, 'x') + "Shift 6\n");
+  Read r(";" + std::string(1022, 'x') + "Shift 6\n");
   EXPECT_EQ(r.run.Shift, 6);
 }
 
@@ -234,7 +232,7 @@ TEST(ReadConfig, CrLfCountsAsOneCharacterOfAPiece) {
   // 1022 characters and CR LF fit one piece, as text mode reads them, so no
   // CR is left on the value and no empty piece follows.
   const std::string log = "Log " + std::string(1018, 'b');
-  Read r = readText(log + "\r\nShift 5\r\n");
+  Read r(log + "\r\nShift 5\r\n");
   EXPECT_EQ(r.run.Log, std::string(1018, 'b'));
   EXPECT_EQ(r.run.Shift, 5);
 }

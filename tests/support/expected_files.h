@@ -1,6 +1,7 @@
 // Expected file images for the tests: a .ptb base built from hops, and a .pth
 // report from a picture of its tree. Written from the formats, not from the
-// program's encoder, so a test compares the program against the format.
+// program's encoder, so a test compares the program against the format. And
+// the mask for the dated comments the program writes into its configuration.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,35 @@ inline std::string report(const std::string& picture) {
       bytes += c;
   }
   return bytes;
+}
+
+// The report of FIDO/TEST on 2/463 (Shift 3) with the hops 2/463 <- 3/7,
+// 2/463 <- 2/100 and 2/100 <- 1/5, byte for byte: a first child, its own
+// child and the last child.
+inline const std::string kExampleReport =
+    "/*{\r\n"
+    "  Path for FIDO/TEST:\r\n"
+    "\xC0\xC4\xC4\xC4"
+    "2/463\r\n"
+    "    \xC3\xC4\xC4\xC4"
+    "2/100\r\n"
+    "    \xB3   \xC0\xC4\xC4\xC4"
+    "1/5\r\n"
+    "    \xC0\xC4\xC4\xC4"
+    "3/7\r\n";
+
+// The text with the rest of every line after `mark` (the date of a comment
+// such as "; Autokilled at ", in whatever national format) shown as <now>;
+// the line ends stay.
+inline std::string maskDated(const std::string& text, const std::string& mark) {
+  std::string result;
+  std::size_t pos = 0;
+  for (std::size_t found; (found = text.find(mark, pos)) != std::string::npos;) {
+    const std::size_t end = text.find_first_of("\r\n", found);
+    result += text.substr(pos, found - pos) + mark + "<now>";
+    pos = end == std::string::npos ? text.size() : end;
+  }
+  return result + text.substr(pos);
 }
 
 }  // namespace linktrail::test

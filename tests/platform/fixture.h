@@ -1,5 +1,6 @@
-// A scratch directory for the platform tests, with the names of this run's
-// semaphores: each holds the process id, so parallel runs never share one.
+// The fixture of the platform tests: a scratch directory with the names the
+// build's services give it, and the names of this run's semaphores, each
+// holding the process id, so that parallel runs never share one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "support/temp_files.h"
+#include "support/temp_dir.h"
 
 namespace linktrail::platform {
 
