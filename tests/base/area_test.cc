@@ -58,11 +58,6 @@ TEST(Area, CopyIsDeep) {
   EXPECT_EQ(copy.ownNet, 460);
 }
 
-TEST(Area, FileNamesComeFromDataDirAndTag) {
-  EXPECT_EQ(baseFileName("C:\\FIDO\\", "FIDO.TEST"), "C:\\FIDO\\FIDO.TEST.ptb");
-  EXPECT_EQ(reportFileName(".\\", "FIDO.TEST"), ".\\FIDO.TEST.pth");
-}
-
 TEST(LoadBase, MissingFileIsAnEmptyLoadedBase) {
   TempDir dir;
   Area area = areaTagged("NONE");

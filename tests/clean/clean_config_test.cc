@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "base/file_names.h"
 #include "clean/auto_kill.h"
-#include "lib/path.h"
 #include "support/expected_files.h"
 #include "support/run_fixture.h"
 
@@ -151,7 +151,7 @@ int dropTargetAndFail(const char*, const char* to) {
 }
 int dropTargetAndBackupAndFail(const char*, const char* to) {
   removeFile(to);
-  removeFile(replaceExtension(to, "bak").c_str());
+  removeFile(configBackupFileName(to).c_str());
   return 1;
 }
 

@@ -68,7 +68,7 @@ TEST_F(WalkDirTest, OnlyTheMatchingFileWithBothFlagsOff) {
   file("A.PTB");
   file("B.TXT");
   directory("C.PTB");
-  walkDir("*.ptb", scratch.dir().c_str(), collect, 42, false, false);
+  walkDir("*.ptb", scratch.dir().c_str(), collect, 42, kThisDirectoryOnly, kFilesOnly);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].path, full("A.PTB"));
   EXPECT_STREQ(found[0].entry.name, "A.PTB");
@@ -120,7 +120,7 @@ TEST_F(WalkDirTest, EntryDescribesTheFile) {
   directory("C.PTB");
   std::filesystem::permissions(scratch.path("R.PTB"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
-  walkDir("*.PTB", scratch.dir().c_str(), collect, 42, false, true);
+  walkDir("*.PTB", scratch.dir().c_str(), collect, 42, kThisDirectoryOnly, kFilesAndDirectories);
   std::filesystem::permissions(scratch.path("R.PTB"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   ASSERT_EQ(found.size(), 3u);
@@ -145,8 +145,8 @@ TEST_F(WalkDirTest, RelativeDirectoryGivesFullPaths) {
   file("DATA/A.PTB");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(scratch.path());
-  walkDir("*.ptb", "DATA\\", collect, 42, false, false);
-  walkDir("*.ptb", ".\\DATA", collect, 42, false, false);
+  walkDir("*.ptb", "DATA\\", collect, 42, kThisDirectoryOnly, kFilesOnly);
+  walkDir("*.ptb", ".\\DATA", collect, 42, kThisDirectoryOnly, kFilesOnly);
   std::filesystem::current_path(before);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].path, full("DATA\\A.PTB"));
@@ -158,22 +158,24 @@ TEST_F(WalkDirTest, FailureInsideEndsTheWholeWalkQuietly) {
     directory(std::filesystem::path(name).parent_path().string());
     file(name);
   }
-  walkDir("*.ptb", scratch.dir().c_str(), failAtOnce, 42, true, true);
+  walkDir("*.ptb", scratch.dir().c_str(), failAtOnce, 42, kWithSubdirectories,
+          kFilesAndDirectories);
   EXPECT_EQ(found.size(), 1u);
   // Every search was ended: the walk can run again at once.
   found.clear();
-  walkDir("*.ptb", scratch.dir().c_str(), collect, 42, true, false);
+  walkDir("*.ptb", scratch.dir().c_str(), collect, 42, kWithSubdirectories, kFilesOnly);
   EXPECT_EQ(found.size(), 6u);
 }
 
 TEST_F(WalkDirTest, MissingOrEmptyDirectory) {
-  walkDir("*", scratch.name("missing\\").c_str(), collect, 42, true, true);
-  walkDir("*", scratch.dir().c_str(), collect, 42, true, false);
+  walkDir("*", scratch.name("missing\\").c_str(), collect, 42, kWithSubdirectories,
+          kFilesAndDirectories);
+  walkDir("*", scratch.dir().c_str(), collect, 42, kWithSubdirectories, kFilesOnly);
   EXPECT_TRUE(found.empty());
   // The OS/2 and Win32 searches return "." and ".." like any other
   // directory; the walk only does not descend into them. On POSIX they are
   // hidden names.
-  walkDir("*", scratch.dir().c_str(), collect, 42, false, true);
+  walkDir("*", scratch.dir().c_str(), collect, 42, kThisDirectoryOnly, kFilesAndDirectories);
   std::vector<std::string> names;
   for (const Seen& s : found) names.push_back(s.entry.name);
   std::sort(names.begin(), names.end());
