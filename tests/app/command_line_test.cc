@@ -26,6 +26,7 @@ struct Outcome {
   RunState run;
   std::string console;
   bool usage = false;
+  int status = 0;
 };
 
 Outcome parse(const std::vector<std::string>& args) {
@@ -36,8 +37,9 @@ Outcome parse(const std::vector<std::string>& args) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   try {
     parseCommandLine(out.run, static_cast<int>(argv.size()), argv.data());
-  } catch (const UsageExit&) {
+  } catch (const UsageExit& done) {
     out.usage = true;
+    out.status = done.status;
   }
   out.console = console.text();
   out.run.console = stdout;
@@ -86,11 +88,34 @@ TEST(CommandLine, EveryErrorEventPrintsTheUsageOnce) {
   for (const auto& args : bad) {
     const Outcome o = parse(args);
     EXPECT_TRUE(o.usage) << args[0];
+    EXPECT_EQ(o.status, 1) << args[0];
     EXPECT_EQ(o.console, kUsage) << args[0];
   }
   const Outcome o = parse({"-v", "-x", "-v"});
   EXPECT_TRUE(o.usage);
   EXPECT_EQ(o.console, std::string(kVersionLine) + kUsage);
+}
+
+// --help and --version answer and end the parse with status 0, whatever
+// follows them; the short -v still lets the run go on.
+TEST(CommandLine, HelpAndVersionEndTheRunWithStatusZero) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, kUsage},
+      {{"//help", "-x"}, kUsage},
+      {{"--version"}, kVersionLine},
+      {{"-n", "--version", "--help"}, kVersionLine},
+      {{"-v", "--version"}, std::string(kVersionLine) + kVersionLine},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = parse(c.args);
+    EXPECT_TRUE(o.usage) << c.args[0];
+    EXPECT_EQ(o.status, 0) << c.args[0];
+    EXPECT_EQ(o.console, c.console) << c.args[0];
+  }
 }
 
 }  // namespace
