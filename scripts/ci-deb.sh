@@ -84,6 +84,19 @@ logrotate -d /etc/logrotate.d/linktrail >"$stage/logrotate.log" 2>&1 ||
   { cat "$stage/logrotate.log" >&2; fail "logrotate refuses /etc/logrotate.d/linktrail"; }
 grep -qi error "$stage/logrotate.log" && { cat "$stage/logrotate.log" >&2; fail "logrotate reports an error"; }
 
+# README and man pages give the units' command lines and the hook lines that
+# the peer tests run (tests/peers), word for word.
+for doc in README.md doc/linktrail.1 doc/linktrail-copy.1; do
+  text=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' "$root/$doc")
+  lines=('exec "/usr/bin/linktrail-copy *F" *.pkt *.PKT' 'BEFORETOSS "/usr/bin/linktrail-copy %f"')
+  [ "$doc" = doc/linktrail-copy.1 ] ||
+    lines+=("$(sed -n 's/^ExecStart=//p' /lib/systemd/system/linktrail.service)"
+      "$(sed -n 's/^ExecStart=//p' /lib/systemd/system/linktrail-nightly.service)")
+  for line in "${lines[@]}"; do
+    grep -qF -- "$line" <<<"$text" || fail "$doc does not give: $line"
+  done
+done
+
 # The sysop sets the address; the mailer (as ftn) hands packets in.
 $sudo sed -i 's|^Address  0/0$|Address  5020/1|' /etc/linktrail/linktrail.cfg
 as_ftn() { $sudo setpriv --reuid=ftn --regid=ftn --init-groups "$@"; }
