@@ -8,16 +8,24 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target linktrail
 stage=$(mktemp -d "${TMPDIR:-/tmp}/linktrail-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-DESTDIR=$stage/root cmake --install build/release --prefix /usr/local >/dev/null
+DESTDIR=$stage/root cmake --install build/release --prefix /usr/local --strip >/dev/null
 root=$stage/root/usr/local
-for file in bin/linktrail share/man/man1/linktrail.1 share/man/man5/linktrail.cfg.5 \
-    share/doc/linktrail/examples/linktrail.cfg share/doc/linktrail/examples/data \
-    share/doc/linktrail/formats.md; do
+for file in bin/linktrail bin/linktrail-copy share/man/man1/linktrail.1 \
+    share/man/man1/linktrail-copy.1 share/man/man5/linktrail.cfg.5 \
+    share/doc/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
+    share/doc/linktrail/examples/data share/doc/linktrail/formats.md \
+    lib/systemd/system/linktrail.service lib/systemd/system/linktrail.timer \
+    lib/systemd/system/linktrail-nightly.service lib/systemd/system/linktrail-nightly.timer \
+    ../../etc/logrotate.d/linktrail; do
   [ -e "$root/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
+# The units start the program where this install put it.
+grep -qx 'ExecStart=/usr/local/bin/linktrail -c /etc/linktrail/linktrail.cfg' \
+  "$root/lib/systemd/system/linktrail.service" || { echo "linktrail.service runs another command" >&2; exit 1; }
 # The man pages must format without a warning, where a formatter is at hand.
 if command -v groff >/dev/null; then
-  for page in "$root/share/man/man1/linktrail.1" "$root/share/man/man5/linktrail.cfg.5"; do
+  for page in "$root/share/man/man1/linktrail.1" "$root/share/man/man1/linktrail-copy.1" \
+      "$root/share/man/man5/linktrail.cfg.5"; do
     warnings=$(groff -man -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
   done

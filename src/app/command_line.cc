@@ -20,6 +20,16 @@ void parseCommandLine(RunState& run, int argc, const char* const* argv) {
     throw UsageExit{};
   };
   auto version = [&run] { say(run, kVersionLine); };
+  // The two long options every console program answers, for package tools and
+  // sysops who try them first; the usage text itself stays as it is.
+  auto help = [&run] {
+    say(run, kUsageText);
+    throw UsageExit{kExitDone};
+  };
+  auto versionOnly = [&run] {
+    say(run, kVersionLine);
+    throw UsageExit{kExitDone};
+  };
   OptionHandlers handlers{
       [&](char) { usage(); },
       [&](const std::string&) { usage(); },
@@ -39,7 +49,9 @@ void parseCommandLine(RunState& run, int argc, const char* const* argv) {
                letterFlag('n', &run.noScan,
                nameFlag("noscan", &run.noScan,
                letterAction('v', version,
-               nameAction("ver", version)))))))))),
+               nameAction("ver", version,
+               nameAction("help", help,
+               nameAction("version", versionOnly)))))))))))),
                handlers);
   // clang-format on
 }

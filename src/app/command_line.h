@@ -1,6 +1,7 @@
 // The program's options, its usage text and its version line.
 #pragma once
 
+#include "run/exit_status.h"
 #include "run/run_state.h"
 
 namespace linktrail {
@@ -8,12 +9,16 @@ namespace linktrail {
 extern const char kUsageText[];
 extern const char kVersionLine[];
 
-// Thrown by the program's option error handlers once the usage text is
-// printed; the driver ends the run with exit status 1.
-struct UsageExit {};
+// Thrown once the command line has said all there is to say: by the option
+// error handlers after the usage text (status 1), and by --help and --version
+// after their text (status 0). The driver ends the run with that status.
+struct UsageExit {
+  int status = kExitCannotStart;
+};
 
 // Parses the command line into the run state's cfgFile, buildMask, doClean
-// and noScan; -v prints the version line and parsing goes on.
+// and noScan; -v prints the version line and parsing goes on, --version
+// prints it and ends the run.
 void parseCommandLine(RunState& run, int argc, const char* const* argv);
 
 }  // namespace linktrail

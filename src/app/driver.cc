@@ -26,8 +26,8 @@ constexpr int32_t kLockWaitMs = 10000;
 int configureAndRun(RunState& run, int argc, const char* const* argv) {
   try {
     parseCommandLine(run, argc, argv);
-  } catch (const UsageExit&) {
-    return 1;
+  } catch (const UsageExit& done) {
+    return done.status;
   }
   if (!run.cfgFile) run.cfgFile = defaultConfigFileName(argc > 0 ? argv[0] : "");
 

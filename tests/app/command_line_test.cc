@@ -24,8 +24,9 @@ struct Outcome {
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
       parseCommandLine(run, static_cast<int>(argv.size()), argv.data());
-    } catch (const UsageExit&) {
+    } catch (const UsageExit& done) {
       usage = true;
+      status = done.status;
     }
     console = fixture.console();
   }
@@ -41,6 +42,7 @@ struct Outcome {
   RunState& run = fixture.run;
   std::string console;
   bool usage = false;
+  int status = 0;
 };
 
 TEST(CommandLine, VersionLineNamesProductAndVersion) {
@@ -85,6 +87,7 @@ TEST(CommandLine, EveryErrorEventPrintsTheUsageOnce) {
   for (const auto& args : bad) {
     const Outcome o(args);
     EXPECT_TRUE(o.usage) << args[0];
+    EXPECT_EQ(o.status, 1) << args[0];
     EXPECT_EQ(o.console, kUsageText) << args[0];
   }
   const Outcome o({"-v", "-x", "-v"});
@@ -153,6 +156,28 @@ TEST(CommandLine, UsageTextShowsEveryOptionThereIs) {
     if (std::isalnum(static_cast<unsigned char>(c)) == 0 || letters.find(c) != std::string::npos)
       continue;
     EXPECT_TRUE(Outcome({std::string("-") + c}).usage) << c;
+  }
+}
+
+// --help and --version answer and end the parse with status 0, whatever
+// follows them; the short -v still lets the run go on.
+TEST(CommandLine, HelpAndVersionEndTheRunWithStatusZero) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, kUsageText},
+      {{"//help", "-x"}, kUsageText},
+      {{"--version"}, kVersionLine},
+      {{"-n", "--version", "--help"}, kVersionLine},
+      {{"-v", "--version"}, std::string(kVersionLine) + kVersionLine},
+  };
+  for (const Case& c : cases) {
+    const Outcome o(c.args);
+    EXPECT_TRUE(o.usage) << c.args[0];
+    EXPECT_EQ(o.status, 0) << c.args[0];
+    EXPECT_EQ(o.console, c.console) << c.args[0];
   }
 }
 

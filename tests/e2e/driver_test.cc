@@ -96,6 +96,25 @@ TEST(Driver, CommandLineErrorsPrintUsage) {
   }
 }
 
+TEST(Driver, HelpAndVersionAnswerWithStatusZeroAndReadNothing) {
+  const std::string version = "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {{{"--help"}, kUsage}, {{"--version", "-c", "x.cfg"}, version}};
+  for (const Case& c : cases) {
+    Scratch s;
+    s.write("x.cfg", "Log run.log\n");
+    s.write("linktrail.cfg", "Log run.log\n");
+    const RunResult r = s.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.out, lines(c.out)) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_FALSE(s.exists("run.log")) << c.args[0];
+  }
+}
+
 TEST(Driver, OptionFormsSelectPasses) {
   Scratch s;
   s.write("my file.cfg", "");
