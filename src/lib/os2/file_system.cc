@@ -54,8 +54,13 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
   // NAME.old for a moment; a run killed then leaves the file only under that
   // name. It goes back before anything reads the file, or the next run would
   // take a good base for a missing one.
-  if (file == nullptr && mode[0] != 'w' && DosMove(asideName(name).c_str(), name) == NO_ERROR)
-    file = os2_fsopen(name, mode, flag);
+  if (file == nullptr && mode[0] != 'w') {
+    const int error = errno;  // the open's reason, unless the file comes back
+    if (DosMove(asideName(name).c_str(), name) == NO_ERROR)
+      file = os2_fsopen(name, mode, flag);
+    else
+      errno = error;
+  }
   return file;
 }
 
