@@ -22,8 +22,9 @@
 //   LINKTRAIL_CRASH_AT N   the process kills itself (SIGKILL) just before its
 //                      Nth file event: an open, a write reaching the system,
 //                      a rename, link, unlink or truncate.
-//   LINKTRAIL_CRASH_COUNT path   at exit, the number of file events is
-//                      written there (to choose the kill points).
+//   LINKTRAIL_CRASH_TRACE path   at exit, the file events are written there,
+//                      one line each: the operation and the file's name (to
+//                      choose the kill points).
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
@@ -73,6 +74,7 @@ struct Stream {
   unsigned faults = 0;
   bool seekedInto = false;  // the last seek went past the start
   FILE* file = nullptr;
+  std::string name;
 };
 
 std::vector<Rule>& rules() {
@@ -121,24 +123,32 @@ long crashAt() {
   return at;
 }
 
-long events = 0;
+// Writes are events only where kill points are chosen or taken: the streams
+// that count them are the shim's own.
+bool countsWrites() {
+  static const bool counts = crashAt() > 0 || std::getenv("LINKTRAIL_CRASH_TRACE") != nullptr;
+  return counts;
+}
 
-struct CountAtExit {
-  ~CountAtExit() {
-    const char* path = std::getenv("LINKTRAIL_CRASH_COUNT");
+long events = 0;
+std::string trace;
+
+struct TraceAtExit {
+  ~TraceAtExit() {
+    const char* path = std::getenv("LINKTRAIL_CRASH_TRACE");
     if (path == nullptr) return;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
-    const std::string count = std::to_string(events) + "\n";
-    if (::write(fd, count.data(), count.size()) < 0) {
+    if (::write(fd, trace.data(), trace.size()) < 0) {
     }
     ::close(fd);
   }
-} countAtExit;
+} traceAtExit;
 
-void fileEvent() {
+void fileEvent(const char* what, const char* name) {
   ++events;
   if (crashAt() > 0 && events >= crashAt()) ::raise(SIGKILL);
+  trace.append(what).append(" ").append(name != nullptr ? name : "").append("\n");
 }
 
 std::vector<Stream*>& streams() {
@@ -170,7 +180,7 @@ ssize_t readStream(void* cookie, char* buffer, size_t size) {
 
 ssize_t writeStream(void* cookie, const char* buffer, size_t size) {
   Stream* s = static_cast<Stream*>(cookie);
-  fileEvent();
+  fileEvent("write", s->name.c_str());
   if ((s->faults & kWrite) != 0) {
     if (size / 2 > 0 && ::write(s->fd, buffer, size / 2) < 0) {
     }
@@ -216,7 +226,7 @@ int openFlags(const char* mode) {
 extern "C" {
 
 FILE* __wrap_fopen(const char* name, const char* mode) {
-  fileEvent();
+  fileEvent("open", name);
   const unsigned faults = faultsOf(name);
   const bool writes = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
   if ((faults & kOpen) != 0 && writes) {
@@ -224,12 +234,13 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
     return nullptr;
   }
   // Plain streams where no fault applies and no write needs counting.
-  if (faults == 0 && !(writes && crashAt() > 0)) return __real_fopen(name, mode);
+  if (faults == 0 && !(writes && countsWrites())) return __real_fopen(name, mode);
   const int fd = ::open(name, openFlags(mode) | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   auto* s = new Stream;
   s->fd = fd;
   s->faults = faults;
+  s->name = name;
   const cookie_io_functions_t functions = {readStream, writeStream, seekStream, closeStream};
   s->file = ::fopencookie(s, mode, functions);
   if (s->file == nullptr) {
@@ -257,7 +268,7 @@ int __wrap_fileno(FILE* file) {
 }
 
 int __wrap_rename(const char* from, const char* to) {
-  fileEvent();
+  fileEvent("rename", from);
   if (((faultsOf(from) | faultsOf(to)) & kRename) != 0) {
     errno = EACCES;
     return -1;
@@ -266,7 +277,7 @@ int __wrap_rename(const char* from, const char* to) {
 }
 
 int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-  fileEvent();
+  fileEvent("rename", from);
   if (((faultsOf(from) | faultsOf(to)) & kRename) != 0) {
     errno = EACCES;
     return -1;
@@ -275,7 +286,7 @@ int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to, u
 }
 
 int __wrap_link(const char* from, const char* to) {
-  fileEvent();
+  fileEvent("link", from);
   if (((faultsOf(from) | faultsOf(to)) & kRename) != 0) {
     errno = EACCES;
     return -1;
@@ -284,7 +295,7 @@ int __wrap_link(const char* from, const char* to) {
 }
 
 int __wrap_unlink(const char* name) {
-  fileEvent();
+  fileEvent("unlink", name);
   if ((faultsOf(name) & kUnlink) != 0) {
     errno = EACCES;
     return -1;
@@ -293,7 +304,7 @@ int __wrap_unlink(const char* name) {
 }
 
 int __wrap_truncate(const char* name, off_t size) {
-  fileEvent();
+  fileEvent("truncate", name);
   if ((faultsOf(name) & kTruncate) != 0) {
     errno = EIO;
     return -1;
@@ -304,7 +315,7 @@ int __wrap_truncate(const char* name, off_t size) {
 int __wrap_ftruncate(int fd, off_t size) {
   for (Stream* s : streams()) {
     if (s->fd != fd) continue;
-    fileEvent();
+    fileEvent("truncate", s->name.c_str());
     if ((s->faults & kTruncate) != 0) {
       errno = EIO;
       return -1;
