@@ -130,3 +130,7 @@ FILE* os2_fsopen(const char* name, const char* mode, int /*shflag*/) {
     if (*m != 't') hostMode += *m;  // the host runtime knows no text mode
   return std::fopen(hostPath(name).c_str(), hostMode.c_str());
 }
+
+int os2_chsize(int handle, long size) {
+  return ::ftruncate(handle, static_cast<off_t>(size)) == 0 ? 0 : -1;
+}

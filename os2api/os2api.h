@@ -168,3 +168,6 @@ constexpr int SH_DENYWR = 0x20;
 constexpr int SH_DENYRD = 0x30;
 constexpr int SH_DENYNO = 0x40;
 FILE* os2_fsopen(const char* name, const char* mode, int shflag);
+// chsize: the file of an open handle cut or extended to `size` bytes; 0 on
+// success, -1 with errno set otherwise.
+int os2_chsize(int handle, long size);

@@ -12,7 +12,7 @@
 #   lib                          portable support
 #
 # Unit test folders must mirror source folders (tests/support, platform,
-# e2e, real, data, hook and peers are the tests' own).
+# e2e, fault, real, data, hook and peers are the tests' own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,7 +76,7 @@ done < <(find src -name '*.h' -o -name '*.cc' | sort)
 for dir in tests/*/; do
   dir=${dir%/}
   case ${dir#tests/} in
-    support | platform | e2e | real | data | hook | peers) continue ;;
+    support | platform | e2e | fault | real | data | hook | peers) continue ;;
   esac
   [ -d "src/${dir#tests/}" ] || fail "$dir: mirrors no source folder"
 done

@@ -1,6 +1,8 @@
 #include "app/driver.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "app/command_line.h"
@@ -43,13 +45,16 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
 
   if (!run.Log.empty()) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
+    if (!run.logFile)
+      reportFileFailure(run, "Linktrail: cannot open the log %s: %s\n", run.Log.c_str(),
+                        std::strerror(errno));
     logLine(run, "--- %s ---\n", dateTimeText().c_str());
   }
 
   // The save pass writes what the scan changed, so the two always run as a pair.
   if (!run.noScan) {
     scanPackets(run);
-    run.AreaTable.saveChanged(run.DataDir, run.console);
+    savePass(run);
   }
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);

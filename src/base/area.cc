@@ -1,6 +1,7 @@
 #include "base/area.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "base/base_file.h"
@@ -48,23 +49,33 @@ bool Area::saveBase(const std::string& dataDir) {
   // An empty base is a zero-length file: nothing to write.
   bool written =
       image.empty() || std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
-  written = file.close() == 0 && written;
-  if (!written || replaceFile(temp.c_str(), name.c_str()) != 0) {
+  int error = errno;
+  // Only a whole file takes the old one's place.
+  if (file.closeWritten() != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && replaceFile(temp.c_str(), name.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
     removeFile(temp.c_str());
+    errno = error;
     return false;
   }
   changed = false;
   return true;
 }
 
-void Area::purgeOld(const std::string& dataDir, uint32_t runDay) {
+bool Area::purgeOld(const std::string& dataDir, uint32_t runDay) {
   if (!loaded) loadBase(dataDir);
-  if (records.empty()) return;
+  if (records.empty()) return true;
   // Unsigned arithmetic on purpose: a lastSeen after today wraps to a huge
   // age and is dropped, a negative keepDays becomes huge and keeps all.
   const uint32_t keep = static_cast<uint32_t>(keepDays);
   std::erase_if(records, [&](const link& r) { return runDay - r.lastSeen > keep; });
-  saveBase(dataDir);
+  return saveBase(dataDir);
 }
 
 }  // namespace linktrail

@@ -22,11 +22,13 @@ class Area {
   // when the file is missing or too short to hold a record).
   void loadBase(const std::string& dataDir);
   // Writes records to the base file beside the old one and puts it in its
-  // place; clears changed only when the new base is safely on disk.
+  // place; clears changed only when the new base is safely on disk. False
+  // (errno the reason, the old file as it was) when it could not be written.
   bool saveBase(const std::string& dataDir);
   // Loads the base if needed, drops the records not seen for more than
-  // keepDays days and saves what stays (nothing is saved for an empty base).
-  void purgeOld(const std::string& dataDir, uint32_t runDay);
+  // keepDays days and saves what stays (nothing is saved for an empty base);
+  // false as saveBase gives it.
+  bool purgeOld(const std::string& dataDir, uint32_t runDay);
 
   std::string tag;        // area key with "/" turned into "."
   int32_t keepDays = 30;  // the Default setting unless the statement says

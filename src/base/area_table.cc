@@ -18,17 +18,23 @@ void AreaTable::index() {
   for (auto& [key, area] : areas_) byKey_.emplace(key, &area);
 }
 
-void AreaTable::saveChanged(const std::string& dataDir, FILE* console) {
+bool AreaTable::saveChanged(const std::string& dataDir, FILE* console,
+                            const std::function<void(const Area&)>& failed) {
+  bool saved = true;
   std::fputs("Save  ptb files: ", console);
   std::fflush(console);
   for (auto& [key, area] : areas_) {
     if (!area.changed) continue;
     std::fputs(".", console);
     std::fflush(console);
-    area.saveBase(dataDir);
+    if (!area.saveBase(dataDir)) {
+      saved = false;
+      if (failed) failed(area);
+    }
   }
   std::fputs("\n", console);
   std::fflush(console);
+  return saved;
 }
 
 }  // namespace linktrail

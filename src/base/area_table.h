@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -36,8 +37,11 @@ class AreaTable {
   std::size_t size() const { return areas_.size(); }
 
   // The save pass: "Save  ptb files: ", one "." per changed area as its base
-  // is written, then a line end; every piece flushed to `console`.
-  void saveChanged(const std::string& dataDir, FILE* console);
+  // is written, then a line end; every piece flushed to `console`. A base
+  // that cannot be written keeps its changed mark and goes to `failed`
+  // (errno the reason) at once; true when every base was written.
+  bool saveChanged(const std::string& dataDir, FILE* console,
+                   const std::function<void(const Area&)>& failed = {});
 
  private:
   void index();

@@ -23,6 +23,10 @@ std::string baseTempFileName(const std::string& baseFile) {
   return baseFile + ".tmp";
 }
 
+std::string reportTempFileName(const std::string& reportFile) {
+  return reportFile + ".tmp";
+}
+
 std::string defaultConfigFileName(const std::string& programPath) {
   return replaceExtension(programPath, "cfg");
 }

@@ -19,6 +19,8 @@ std::string reportFileName(const std::string& dataDir, const std::string& tag);
 constexpr const char* kBaseFilePattern = "*.ptb";
 // Where a base is written before it takes the place of the old one.
 std::string baseTempFileName(const std::string& baseFile);
+// The same for a report.
+std::string reportTempFileName(const std::string& reportFile);
 
 // The configuration file of a run started without one named: the program's
 // own path with the extension "cfg".

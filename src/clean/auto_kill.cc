@@ -1,7 +1,9 @@
 #include "clean/auto_kill.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
@@ -48,23 +50,31 @@ bool copyFile(const std::string& from, const std::string& to) {
       break;
     }
   }
-  copied = copied && std::ferror(in.get()) == 0;
-  copied = out.close() == 0 && copied;
-  if (!copied) removeFile(to.c_str());
+  int error = errno;
+  if (copied && std::ferror(in.get()) != 0) {
+    copied = false;
+    error = errno;
+  }
+  if (out.closeWritten() != 0 && copied) {
+    copied = false;
+    error = errno;
+  }
+  if (!copied) {
+    removeFile(to.c_str());
+    errno = error;
+  }
   return copied;
 }
 
 // Copies the configuration into the temporary file with the dead areas'
-// lines commented out or dropped. False when a file could not be opened
-// (*opened false, nothing counted then) or the copy is incomplete.
-bool writeRewrite(RunState& run, const std::string& config, const std::string& temp,
-                  const std::vector<std::string>& deadAreas, bool* opened) {
-  *opened = false;
+// lines commented out or dropped. The name of the file that failed (errno
+// the reason), or empty when the whole copy was written.
+std::string writeRewrite(RunState& run, const std::string& config, const std::string& temp,
+                         const std::vector<std::string>& deadAreas) {
   autoPtr<FILE> in(config.c_str(), "r");
-  if (!in) return false;
+  if (!in) return config;
   autoPtr<FILE> out(temp.c_str(), "w");
-  if (!out) return false;
-  *opened = true;
+  if (!out) return temp;
   std::string piece;
   // The rewrite judges the pieces the reader reads, each as a line of its
   // own, and copies their bytes unchanged.
@@ -78,8 +88,8 @@ bool writeRewrite(RunState& run, const std::string& config, const std::string& t
     // The piece keeps its own line end, or none on a last line without one.
     std::fwrite(piece.data(), 1, piece.size(), out.get());
   }
-  const bool complete = std::ferror(in.get()) == 0 && std::ferror(out.get()) == 0;
-  return out.close() == 0 && complete;
+  if (std::ferror(in.get()) != 0) return config;
+  return out.closeWritten() == 0 ? std::string() : temp;
 }
 
 }  // namespace
@@ -87,25 +97,30 @@ bool writeRewrite(RunState& run, const std::string& config, const std::string& t
 void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceOperation replace) {
   if (!run.cfgFile) return;
   const std::string& config = *run.cfgFile;
+  const char* cfg = config.c_str();
   const std::string temp = configTempFileName(config);
   const std::string backup = configBackupFileName(config);
-  FILE* errors = run.errors;
   // A configuration file named *.bak or *.$$$ would be overwritten by its own
   // backup or copy.
   if (sameFileName(temp, config) || sameFileName(backup, config)) {
-    std::fprintf(errors, "Linktrail: cannot rewrite %s under its own name; it is unchanged\n",
-                 config.c_str());
-    std::fflush(errors);
+    reportFileFailure(run, "Linktrail: cannot rewrite %s under its own name; it is unchanged\n",
+                      cfg);
     return;
   }
 
-  bool opened = false;
-  if (!writeRewrite(run, config, temp, deadAreas, &opened)) {
-    if (!opened) return;  // nothing was written, nothing to say
+  const std::string failed = writeRewrite(run, config, temp, deadAreas);
+  if (failed == config) {
+    const int error = errno;
     removeFile(temp.c_str());
-    std::fprintf(errors, "Linktrail: cannot write %s; %s is unchanged\n", temp.c_str(),
-                 config.c_str());
-    std::fflush(errors);
+    reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n", cfg,
+                      std::strerror(error));
+    return;
+  }
+  if (!failed.empty()) {
+    const int error = errno;
+    removeFile(temp.c_str());
+    reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", temp.c_str(),
+                      std::strerror(error), cfg);
     return;
   }
 
@@ -114,33 +129,34 @@ void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceO
   // finds the old text or the new one there.
   removeFile(backup.c_str());
   if (!copyFile(config, backup)) {
+    const int error = errno;
     removeFile(temp.c_str());
-    std::fprintf(errors, "Linktrail: cannot keep the old text of %s as %s; it is unchanged\n",
-                 config.c_str(), backup.c_str());
-    std::fflush(errors);
+    reportFileFailure(run, "Linktrail: cannot keep the old text of %s as %s: %s; it is unchanged\n",
+                      cfg, backup.c_str(), std::strerror(error));
     return;
   }
-  if (replace(temp.c_str(), config.c_str()) == 0) return;
+  if (replace(temp.c_str(), cfg) == 0) return;
+  const int error = errno;
 
   // A system that cannot replace in one step may have let go of the old file
   // before the move failed: the backup then goes back under its name.
   if (fileExists(config)) {
     removeFile(temp.c_str());
-    std::fprintf(errors, "Linktrail: cannot put %s in the place of %s; it is unchanged\n",
-                 temp.c_str(), config.c_str());
-  } else if (renameFile(backup.c_str(), config.c_str()) == 0) {
+    reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s; it is unchanged\n",
+                      temp.c_str(), cfg, std::strerror(error));
+  } else if (renameFile(backup.c_str(), cfg) == 0) {
     removeFile(temp.c_str());
-    std::fprintf(errors,
-                 "Linktrail: cannot put %s in the place of %s; its old text was moved back "
-                 "from %s\n",
-                 temp.c_str(), config.c_str(), backup.c_str());
+    reportFileFailure(run,
+                      "Linktrail: cannot put %s in the place of %s: %s; its old text was moved "
+                      "back from %s\n",
+                      temp.c_str(), cfg, std::strerror(error), backup.c_str());
   } else {
-    std::fprintf(errors,
-                 "Linktrail: cannot put %s in the place of %s nor move %s back: the old text "
-                 "is in %s, the new text in %s\n",
-                 temp.c_str(), config.c_str(), backup.c_str(), backup.c_str(), temp.c_str());
+    reportFileFailure(run,
+                      "Linktrail: cannot put %s in the place of %s nor move %s back: %s; the old "
+                      "text is in %s, the new text in %s\n",
+                      temp.c_str(), cfg, backup.c_str(), std::strerror(error), backup.c_str(),
+                      temp.c_str());
   }
-  std::fflush(errors);
 }
 
 }  // namespace linktrail

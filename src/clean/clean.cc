@@ -1,5 +1,7 @@
 #include "clean/clean.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/file_names.h"
@@ -29,7 +31,11 @@ void cleanBases(RunState& run) {
   std::vector<std::string> deadAreas;
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
-    area.purgeOld(run.DataDir, run.runDay);
+    if (!area.purgeOld(run.DataDir, run.runDay)) {
+      const int error = errno;
+      reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
+                        baseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
+    }
     if (!area.records.empty()) continue;
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.

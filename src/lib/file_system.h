@@ -1,6 +1,7 @@
 // File services that each build implements with its own system calls. Names
 // come in the program's convention (directories end in "\"); the POSIX layers
-// turn every "\" into "/" before a name reaches the system.
+// turn every "\" into "/" before a name reaches the system. A service that
+// fails leaves the system's reason in errno, for the message that names it.
 #pragma once
 
 #include <cstdio>
@@ -9,8 +10,9 @@
 
 namespace linktrail {
 
-// fopen with the program's names. mode is a stdio mode ("r", "a", "w" for text,
-// "rb", "wb" for binary); share, when given, may deny other readers ("r") or
+// fopen with the program's names. On OS/2 a missing file whose "NAME.old"
+// exists (left by a replaceFile that was cut short) gets it back first. mode is a stdio mode ("r",
+// "a", "w" for text, "rb", "wb" for binary); share, when given, may deny other readers ("r") or
 // writers ("w") where the system supports it. Null when the open failed.
 FILE* openFile(const char* name, const char* mode, const char* share = nullptr);
 
@@ -31,6 +33,10 @@ int renameFile(const char* from, const char* to);
 // Puts `from` in the place of `to`, replacing it; atomic where the system can
 // do that. 0 on success.
 int replaceFile(const char* from, const char* to);
+
+// Cuts a file back to `size` bytes, undoing an append that did not complete.
+// 0 on success.
+int truncateFile(const char* name, long size);
 
 // The absolute form of a path as the system gives it; false when it cannot.
 bool systemFullPath(const char* path, std::string* result);

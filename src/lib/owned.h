@@ -2,6 +2,7 @@
 // character buffer, each released on every way out of the block that owns it.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -44,6 +45,28 @@ class autoPtr<FILE> : public oxClass {
     int result = std::fclose(file_);
     file_ = nullptr;
     return result;
+  }
+
+  // Closes a stream that was written: 0 only when every byte reached the
+  // system. The flush and the error state are checked before the close, as
+  // one C runtime's fclose reports success after a flush that failed. errno
+  // holds the reason otherwise.
+  int closeWritten() {
+    if (file_ == nullptr) return 0;
+    bool failed = false;
+    int error = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
+      failed = true;
+      error = errno;  // from the flush, or from the write that set the error state
+    }
+    if (std::fclose(file_) != 0 && !failed) {
+      failed = true;
+      error = errno;
+    }
+    file_ = nullptr;
+    if (!failed) return 0;
+    errno = error != 0 ? error : EIO;
+    return EOF;
   }
 
  private:

@@ -1,10 +1,13 @@
 #include "pkt/auto_add.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
 #include "lib/date_time.h"
+#include "lib/file_system.h"
 #include "lib/owned.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
@@ -60,23 +63,47 @@ std::string shownKey(const std::string& key) {
   return shown;
 }
 
-void appendAreaLine(RunState& run, const std::string& key) {
-  if (!run.cfgFile) return;
+// Appends the AREA line (and its comment) to the configuration file; false,
+// with the failure reported, when the line could not be written whole.
+bool appendAreaLine(RunState& run, const std::string& key) {
+  if (!run.cfgFile) return true;
   const char* name = run.cfgFile->c_str();
   // A last line without a line end would swallow the comment or the AREA
-  // word; the new lines always start on a line of their own.
+  // word; the new lines always start on a line of their own. The old length
+  // is where a failed append is cut back to.
   bool lineOpen = false;
+  long oldSize = -1;
   {
     autoPtr<FILE> current(name, "rb");
-    if (current && std::fseek(current.get(), -1, SEEK_END) == 0)
-      lineOpen = std::fgetc(current.get()) != '\n';
+    if (current && std::fseek(current.get(), 0, SEEK_END) == 0) {
+      oldSize = std::ftell(current.get());
+      if (oldSize > 0 && std::fseek(current.get(), -1, SEEK_END) == 0)
+        lineOpen = std::fgetc(current.get()) != '\n';
+    }
   }
   autoPtr<FILE> cfg(name, "a");
-  if (!cfg) return;
-  if (lineOpen) std::fputs("\n", cfg.get());
-  if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
-  writeAreaLine(cfg.get(), key, run.Default);
-  ++run.newAreaCount;
+  int error = errno;
+  const bool opened = static_cast<bool>(cfg);
+  bool written = opened;
+  if (opened) {
+    if (lineOpen) std::fputs("\n", cfg.get());
+    if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
+    writeAreaLine(cfg.get(), key, run.Default);
+    written = cfg.closeWritten() == 0;
+    error = errno;
+  }
+  if (written) {
+    ++run.newAreaCount;
+    return true;
+  }
+  reportFileFailure(run, "Linktrail: cannot add the AREA line of %s to %s: %s\n", key.c_str(), name,
+                    std::strerror(error));
+  // Half a line would stop every later run at it: the file goes back to
+  // what it was.
+  if (opened && oldSize >= 0 && truncateFile(name, oldSize) != 0)
+    reportFileFailure(run, "Linktrail: cannot cut %s back to its old %ld bytes: %s\n", name,
+                      oldSize, std::strerror(errno));
+  return false;
 }
 
 }  // namespace
@@ -116,8 +143,7 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   // in the table already; its AREA line is written once.
   if (Area* known = run.AreaTable.find(key)) return known;
   Area& entry = run.AreaTable.insert(key, area);
-  appendAreaLine(run, key);
-  logLine(run, "Create new area %30s\n", key.c_str());
+  if (appendAreaLine(run, key)) logLine(run, "Create new area %30s\n", key.c_str());
   return &entry;
 }
 

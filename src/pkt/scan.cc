@@ -1,8 +1,10 @@
 #include "pkt/scan.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_names.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "pkt/auto_add.h"
@@ -94,6 +96,20 @@ void scanPackets(RunState& run) {
   say(run, "\n");
 }
 
+void savePass(RunState& run) {
+  const bool saved = run.AreaTable.saveChanged(run.DataDir, run.console, [&](const Area& area) {
+    const int error = errno;
+    reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
+                      baseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
+  });
+  // The packets stay when any base is not saved: their routes are not all
+  // on disk, and the next run reads them again (a hop seen twice on one day
+  // changes nothing).
+  if (saved)
+    for (const std::string& name : run.readPackets) removeFile(name.c_str());
+  run.readPackets.clear();
+}
+
 void scanPacket(RunState& run, const std::string& name) {
   std::vector<char> body;
   scanPacket(run, name, &body);
@@ -152,8 +168,9 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
   char* data = body->data() + kPacketHeaderSize;
   data[bodyGot] = '\0';
   // A packet whose body did not come in whole is walked as far as it was
-  // read but kept, so that nothing of it is lost.
-  if (run.KillPkt && bodyGot == expected) removeFile(name.c_str());
+  // read but kept, so that nothing of it is lost. One read whole is deleted
+  // only when its routes are on disk (savePass).
+  if (run.KillPkt && bodyGot == expected) run.readPackets.push_back(name);
   walkMessages(run, data, bodyGot, name);
 }
 

@@ -11,8 +11,14 @@
 
 namespace linktrail {
 
-// "Scan  pkt files: ", one "." per packet file found, a line end.
+// "Scan  pkt files: ", one "." per packet file found, a line end. With
+// KillPkt a packet read whole is left for savePass to delete.
 void scanPackets(RunState& run);
+
+// The save pass after the scan: writes every base the scan changed, reports
+// each that cannot be written, and with KillPkt deletes the packets read
+// whole, but only when every base was written.
+void savePass(RunState& run);
 
 // Checks, reads and walks one packet file (full name). `body` is the buffer
 // the packet is read into; the scan reuses one for all its packets.

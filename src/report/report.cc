@@ -1,9 +1,12 @@
 #include "report/report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/file_names.h"
+#include "lib/file_system.h"
 #include "lib/owned.h"
 #include "lib/wild_match.h"
 #include "report/chain.h"
@@ -40,12 +43,31 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
 
   // Binary mode with explicit CR LF: the report is the same file on every
   // build, as the DOS-family systems write text files.
-  autoPtr<FILE> file(reportFileName(run.DataDir, area.tag).c_str(), "wb");
-  if (!file) return;
+  // It is written beside the old report and takes its place only whole, so
+  // that a full disk or a kill never leaves a cut report.
+  const std::string name = reportFileName(run.DataDir, area.tag);
+  const std::string temp = reportTempFileName(name);
+  autoPtr<FILE> file(temp.c_str(), "wb");
+  if (!file) {
+    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
+    return;
+  }
   std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
   std::vector<bool> lastAtLevel(kLevelMarks, false);
   int depth = 1;
   printChain(file.get(), root, true, depth, lastAtLevel, run.Shift);
+  if (file.closeWritten() != 0) {
+    const int error = errno;
+    removeFile(temp.c_str());
+    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", temp.c_str(), std::strerror(error));
+    return;
+  }
+  if (replaceFile(temp.c_str(), name.c_str()) != 0) {
+    const int error = errno;
+    removeFile(temp.c_str());
+    reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s\n", temp.c_str(),
+                      name.c_str(), std::strerror(error));
+  }
 }
 
 }  // namespace linktrail

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/area_table.h"
 #include "base/node_address.h"
@@ -50,6 +51,9 @@ struct RunState {
   // The distinct routes the scan met, numbered for the areas' marks of the
   // routes they recorded today.
   RouteNumbers routeNumbers;
+  // With KillPkt, the packets the scan read whole, deleted once the save
+  // pass has written every base.
+  std::vector<std::string> readPackets;
 
   // What went wrong, for the exit status (exitStatus below).
   bool fileFailed = false;   // a file could not be read or written

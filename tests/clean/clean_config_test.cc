@@ -166,8 +166,8 @@ TEST(AutoKill, AFailedStepNeverCostsTheConfigurationFile) {
   };
   const std::string older = "an older backup\n";
   const std::vector<Case> cases = {
-      // The copy cannot be opened: silently nothing, the older backup stays.
-      {"temporary name taken", "t.$$$", replaceFile, older, 0, ""},
+      // The copy cannot be opened: nothing moves, the older backup stays.
+      {"temporary name taken", "t.$$$", replaceFile, older, 0, "cannot write"},
       {"backup name taken", "t.bak", replaceFile, std::nullopt, 6, "cannot keep the old text"},
       {"replace fails", "", failToReplace, kConfig, 6, "; it is unchanged"},
       {"replace drops the file", "", dropTargetAndFail, std::nullopt, 6, "moved back"},
@@ -196,6 +196,7 @@ TEST(AutoKill, AFailedStepNeverCostsTheConfigurationFile) {
       EXPECT_NE(f.errors().find(c.error), std::string::npos) << c.what << ": " << f.errors();
       EXPECT_NE(f.errors().find(f.dir.name("t.cfg")), std::string::npos) << c.what;
     }
+    EXPECT_EQ(f.run.fileFailed, !c.error.empty()) << c.what;
   }
 }
 

@@ -92,26 +92,35 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
   s.makeDir("t.bak");
   s.write("t.bak/keep", "x");
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
-  EXPECT_EQ(r.err,
-            lines("Linktrail: cannot keep the old text of t.cfg as t.bak; it is unchanged\n"));
+  const std::string report =
+      lines("Linktrail: cannot keep the old text of t.cfg as t.bak: " + reason("Is a directory") +
+            "; it is unchanged\n");
+  EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), runLog(1));
+  EXPECT_EQ(
+      maskDates(s.read("run.log")),
+      lines("--- <now> ---\n") + report +
+          lines("    Packets:     0  Messages:     0\n    New areas:   0  Kill areas:   1\n"));
 }
 
-TEST(Clean, BlockedTemporaryNameSkipsTheRewriteSilently) {
+TEST(Clean, BlockedTemporaryNameIsReportedAndTheConfigurationKept) {
   Scratch s;
   const std::string config = lines("Log run.log\nArea GONE 30\n");
   s.write("t.cfg", config);
   s.makeDir("t.$$$");
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
-  EXPECT_EQ(r.err, "");
+  const std::string report = lines("Linktrail: cannot write t.$$$: " + reason("Is a directory") +
+                                   "; t.cfg is unchanged\n");
+  EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\n") + report + lines("    Packets:     0  Messages:     0\n"));
 }
 
 }  // namespace

@@ -217,14 +217,16 @@ TEST(Driver, EachRunAppendsItsOwnFrameToTheLog) {
   EXPECT_EQ(maskDates(s.read("logs/run.log")), runLog() + runLog());
 }
 
-TEST(Driver, LogThatCannotBeOpenedIsSilent) {
+TEST(Driver, LogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   Scratch s;
-  s.write("t.cfg", "Log missing\\run.log\n");
-  const RunResult r = s.run({"-n", "-c", "t.cfg"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(s.list(""), std::vector<std::string>{"t.cfg"});
+  s.write("t.cfg", "Log missing\\run.log\nPktPath in\\\n");
+  s.makeDir("in");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
+  EXPECT_EQ(r.err, lines("Linktrail: cannot open the log missing\\run.log: " +
+                         reason("No such file or directory") + "\n"));
+  EXPECT_EQ(s.list(""), (std::vector<std::string>{"in", "t.cfg"}));
 }
 
 }  // namespace

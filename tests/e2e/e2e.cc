@@ -86,6 +86,12 @@ std::string eol() {
   return build() == "win32" ? "\r\n" : "\n";
 }
 
+std::string reason(const std::string& posixText) {
+  // The Win32 runtime opens no directory and calls that a denied access.
+  if (build() == "win32" && posixText == "Is a directory") return "Permission denied";
+  return posixText;
+}
+
 std::string lines(const std::string& text) {
   std::string result;
   for (char c : text) {

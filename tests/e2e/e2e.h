@@ -34,6 +34,9 @@ class Scratch : public test::TempDir {
 // The build under test and the line end its text output uses.
 std::string build();
 std::string eol();
+// The system's reason for a failure as the build's C runtime words it, given
+// the words of the POSIX one.
+std::string reason(const std::string& posixText);
 // A text with every "\n" written as the build's line end.
 std::string lines(const std::string& text);
 // The text with every date-and-time of the default national format

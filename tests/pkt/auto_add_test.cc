@@ -118,15 +118,20 @@ TEST(AutoAddArea, AConfiguredKeyBehindBlanksIsNotAddedAgain) {
   EXPECT_EQ(f.log(), "");
 }
 
-TEST(AutoAddArea, ConfigurationThatCannotBeOpenedStillGivesTheArea) {
+TEST(AutoAddArea, ConfigurationThatCannotBeOpenedIsReportedAndStillGivesTheArea) {
   RunFixture f;
   f.openLog();
   f.run.cfgFile = f.dir.name("no such dir\\t.cfg");
   Area* area = autoAddArea(f.run, "FIDO.NEW", "a.pkt");
   ASSERT_NE(area, nullptr);
+  EXPECT_EQ(f.run.AreaTable.find("FIDO.NEW"), area);
   EXPECT_EQ(f.run.newAreaCount, 0);
-  EXPECT_EQ(f.log(), textLines("Create new area                       FIDO.NEW\n"));
-  EXPECT_EQ(f.errors(), "");
+  // No "Create new area" for a line that was not written.
+  const std::string report = "Linktrail: cannot add the AREA line of FIDO.NEW to " +
+                             *f.run.cfgFile + ": No such file or directory\n";
+  EXPECT_EQ(f.log(), textLines(report));
+  EXPECT_EQ(f.errors(), report);
+  EXPECT_TRUE(f.run.fileFailed);
 }
 
 TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {

@@ -74,6 +74,9 @@ TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
       EXPECT_EQ(f.errors(), report) << c.what;
       EXPECT_EQ(f.log(), test::textLines(report)) << c.what;
       EXPECT_EQ(f.run.messageCount, c.accepted ? 1 : 0) << c.what;
+      // A rejected file goes at once; a packet read waits for the save pass.
+      EXPECT_EQ(f.dir.exists("a.pkt"), !kill || c.accepted) << c.what << " kill " << kill;
+      savePass(f.run);
       EXPECT_EQ(f.dir.exists("a.pkt"), !kill) << c.what << " kill " << kill;
       if (!kill) {
         EXPECT_EQ(f.dir.read("a.pkt"), c.bytes) << c.what;
@@ -104,6 +107,7 @@ TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
           c.accepted ? "" : "Incorrect packet file (or version): " + name + "\n";
       EXPECT_EQ(f.errors(), report) << c.what;
       EXPECT_EQ(f.run.messageCount - messages, c.accepted ? 1 : 0) << c.what;
+      savePass(f.run);
       EXPECT_EQ(f.dir.exists("a.pkt"), !kill) << c.what << " kill " << kill;
     }
   }

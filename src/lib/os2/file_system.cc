@@ -4,13 +4,40 @@
 
 #include <os2api.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lib/os2/find_search.h"
 #include "lib/wild_match.h"
 
 namespace linktrail {
+
+namespace {
+
+std::string asideName(const char* name) {
+  return std::string(name) + ".old";
+}
+
+// The system's return code as the errno of the C runtime, for the messages
+// that name a failure.
+int failedWith(APIRET code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+  }
+  return 1;
+}
+
+}  // namespace
 
 FILE* openFile(const char* name, const char* mode, const char* share) {
   int flag = SH_DENYNO;
@@ -22,7 +49,19 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
            : denyWrite           ? SH_DENYWR
                                  : SH_DENYNO;
   }
-  return os2_fsopen(name, mode, flag);
+  FILE* file = os2_fsopen(name, mode, flag);
+  // DosMove never replaces, so replaceFile steps the old file aside as
+  // NAME.old for a moment; a run killed then leaves the file only under that
+  // name. It goes back before anything reads the file, or the next run would
+  // take a good base for a missing one.
+  if (file == nullptr && mode[0] != 'w') {
+    const int error = errno;  // the open's reason, unless the file comes back
+    if (DosMove(asideName(name).c_str(), name) == NO_ERROR)
+      file = os2_fsopen(name, mode, flag);
+    else
+      errno = error;
+  }
+  return file;
 }
 
 long openFileSize(FILE* file) {
@@ -48,22 +87,36 @@ int removeFile(const char* name) {
 }
 
 int renameFile(const char* from, const char* to) {
-  return DosMove(from, to) == NO_ERROR ? 0 : 1;
+  const APIRET moved = DosMove(from, to);
+  return moved == NO_ERROR ? 0 : failedWith(moved);
 }
 
 int replaceFile(const char* from, const char* to) {
   if (DosMove(from, to) == NO_ERROR) return 0;
   // DosMove never replaces: the old file steps aside first and comes back
-  // if the move fails, so `to` is never lost.
-  const std::string aside = std::string(to) + ".old";
+  // if the move fails, so `to` is never lost (openFile brings it back after
+  // a kill in between).
+  const std::string aside = asideName(to);
   removeFile(aside.c_str());
-  if (DosMove(to, aside.c_str()) != NO_ERROR) return 1;
-  if (DosMove(from, to) != NO_ERROR) {
+  APIRET moved = DosMove(to, aside.c_str());
+  if (moved != NO_ERROR) return failedWith(moved);
+  moved = DosMove(from, to);
+  if (moved != NO_ERROR) {
     DosMove(aside.c_str(), to);
-    return 1;
+    return failedWith(moved);
   }
   removeFile(aside.c_str());
   return 0;
+}
+
+int truncateFile(const char* name, long size) {
+  FILE* file = os2_fsopen(name, "r+b", SH_DENYNO);
+  if (file == nullptr) return 1;
+  const bool cut = os2_chsize(fileno(file), size) == 0;
+  const int error = errno;
+  std::fclose(file);
+  errno = error;
+  return cut ? 0 : 1;
 }
 
 bool systemFullPath(const char* path, std::string* result) {

@@ -57,6 +57,10 @@ int replaceFile(const char* from, const char* to) {
   return std::rename(systemPath(from).c_str(), systemPath(to).c_str()) == 0 ? 0 : 1;
 }
 
+int truncateFile(const char* name, long size) {
+  return ::truncate(systemPath(name).c_str(), static_cast<off_t>(size)) == 0 ? 0 : 1;
+}
+
 bool systemFullPath(const char* path, std::string* result) {
   const std::string local = systemPath(path);
   if (local.empty()) return false;

@@ -6,6 +6,7 @@
 #include <share.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -52,12 +53,52 @@ int removeFile(const char* name) {
   return std::remove(name) == 0 ? 0 : 1;
 }
 
+namespace {
+
+// The moves report through GetLastError; the messages that name a failure
+// read errno, as the C runtime leaves it.
+int moveFailed() {
+  switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int renameFile(const char* from, const char* to) {
-  return ::MoveFileA(from, to) != FALSE ? 0 : 1;
+  return ::MoveFileA(from, to) != FALSE ? 0 : moveFailed();
 }
 
 int replaceFile(const char* from, const char* to) {
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? 0 : 1;
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? 0 : moveFailed();
+}
+
+int truncateFile(const char* name, long size) {
+  FILE* file = std::fopen(name, "r+b");
+  if (file == nullptr) return 1;
+  const bool cut = ::_chsize(::_fileno(file), size) == 0;
+  const int error = errno;
+  std::fclose(file);
+  errno = error;
+  return cut ? 0 : 1;
 }
 
 bool systemFullPath(const char* path, std::string* result) {

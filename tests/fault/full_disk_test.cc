@@ -1,0 +1,108 @@
+// A full disk, for real: a small tmpfs mounted in a private mount namespace
+// (unshare -m, which needs root) and filled up, as the data directory and as
+// the configuration's directory. Skipped where no namespace can be made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/expected_files.h"
+#include "support/packet_builder.h"
+
+namespace linktrail::e2e {
+namespace {
+
+using test::base;
+using test::echoMessage;
+using test::PackedMessage;
+using test::packet;
+
+bool namespacesAvailable() {
+  return ::getuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0;
+}
+
+// Runs the program with `args` in the scratch directory after mounting a
+// full 64 KiB tmpfs on `disk`, whose files come from `disk.in`. What the
+// run left on the disk is copied to `disk.out`; the console to out and err.
+// The status of the run, or -1 when the namespace could not be set up.
+int runOnFullDisk(const Scratch& s, const std::string& args) {
+  const std::string program = std::getenv("LINKTRAIL_PROGRAM");
+  s.makeDir("disk");
+  s.makeDir("disk.out");
+  const std::string script =
+      "mount -t tmpfs -o size=64k linktrail-full disk || exit 90\n"
+      "cp -a disk.in/. disk/ || exit 91\n"
+      // Every page the disk has left goes to the filler.
+      "dd if=/dev/zero of=disk/.filler bs=4096 >/dev/null 2>&1\n"
+      "'" +
+      program + "' " + args +
+      " >out 2>err\n"
+      "echo $? >status\n"
+      "rm disk/.filler\n"
+      "cp -a disk/. disk.out/\n";
+  s.write("full.sh", script);
+  const int shell =
+      Scratch::finish(s.start({"unshare", "-m", "--propagation", "private", "sh", "full.sh"}));
+  if (shell != 0) return -1;
+  return std::atoi(s.read("status").c_str());
+}
+
+std::string manyHopsPacket() {
+  std::vector<PackedMessage> messages;
+  for (int i = 1; i <= 300; ++i)
+    messages.push_back(echoMessage("KNOWN", {"100/" + std::to_string(i) + " 200/1"}));
+  return packet(messages);
+}
+
+TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldBaseAndThePackets) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no private mount namespace (needs root and unshare)";
+  Scratch s;
+  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir disk\nKillPkt Yes\nArea KNOWN 30\n"));
+  s.makeDir("in");
+  s.makeDir("disk.in");
+  const std::string old = base({{1, 1, 2, 2, today()}, {1, 1, 2, 3, today()}});
+  s.write("disk.in/KNOWN.ptb", old);
+  s.write("in/a.pkt", manyHopsPacket());
+  const int status = runOnFullDisk(s, "-c t.cfg");
+  ASSERT_NE(status, -1) << "the tmpfs could not be set up";
+  EXPECT_EQ(status, 4);
+  const std::string report = "Linktrail: cannot save disk\\KNOWN.ptb: No space left on device\n";
+  EXPECT_EQ(s.read("err"), report);
+  EXPECT_EQ(s.read("disk.out/KNOWN.ptb"), old);
+  EXPECT_EQ(s.list("disk.out"), std::vector<std::string>{"KNOWN.ptb"});
+  EXPECT_EQ(s.list("in"), std::vector<std::string>{"a.pkt"});
+  EXPECT_NE(s.read("run.log").find(report), std::string::npos);
+}
+
+TEST(FullDisk, AConfigurationDirectoryWithoutRoomGetsNoHalfAreaLine) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no private mount namespace (needs root and unshare)";
+  Scratch s;
+  // Ten bytes short of a page: the append gets ten bytes in, then the disk
+  // is full.
+  std::string config = "Log run.log\nPktPath in\nDataDir data\n";
+  std::string padding(4096 - 10 - config.size(), '-');
+  padding.front() = ';';
+  padding.back() = '\n';
+  config += padding;
+  ASSERT_EQ(config.size(), 4086u);
+  s.makeDir("disk.in");
+  s.write("disk.in/t.cfg", config);
+  s.makeDir("in");
+  s.makeDir("data");
+  s.write("in/a.pkt", packet({echoMessage("NEW", {"100/1"})}));
+  const int status = runOnFullDisk(s, "-c disk/t.cfg");
+  ASSERT_NE(status, -1) << "the tmpfs could not be set up";
+  EXPECT_EQ(status, 4);
+  const std::string report =
+      "Linktrail: cannot add the AREA line of NEW to disk/t.cfg: No space left on device\n";
+  EXPECT_EQ(s.read("err"), report);
+  EXPECT_EQ(s.read("disk.out/t.cfg"), config);
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            "--- <now> ---\n" + report + "    Packets:     1  Messages:     1\n");
+}
+
+}  // namespace
+}  // namespace linktrail::e2e

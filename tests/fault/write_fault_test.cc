@@ -1,0 +1,211 @@
+// Failed writes, driven through the fault seam: each guard of the write path
+// (the save pass, the AREA append, the configuration rewrite, reports, the
+// log) against a file service that fails, and the packets KillPkt keeps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/expected_files.h"
+#include "support/packet_builder.h"
+
+namespace linktrail::e2e {
+namespace {
+
+using test::base;
+using test::echoMessage;
+using test::packet;
+
+// LINKTRAIL_FAULTS for the runs of one test.
+class Faults {
+ public:
+  explicit Faults(const std::string& faults) { ::setenv("LINKTRAIL_FAULTS", faults.c_str(), 1); }
+  ~Faults() { ::unsetenv("LINKTRAIL_FAULTS"); }
+  Faults(const Faults&) = delete;
+  Faults& operator=(const Faults&) = delete;
+};
+
+const std::string kOldBase = base({{5020, 1, 5020, 7, 1000}});
+
+// A node with one configured area, its base and one packet of it in `in`.
+void knownAreaNode(const Scratch& s, bool killPkt) {
+  s.write("t.cfg", lines(std::string("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\n") +
+                         (killPkt ? "KillPkt Yes\n" : "") + "Area KNOWN 30\n"));
+  s.makeDir("in");
+  s.makeDir("data");
+  s.write("data/KNOWN.ptb", kOldBase);
+  s.write("in/a.pkt", packet({echoMessage("KNOWN", {"5020/2"})}));
+}
+
+TEST(WriteFault, ABaseThatCannotBeSavedKeepsItsOldFileAndThePackets) {
+  struct Case {
+    const char* faults;
+    const char* reason;
+  };
+  // Each a different guard: the write, the close, the flush before a close
+  // that hides its failure, the move into place, the open.
+  const std::vector<Case> cases = {
+      {"write=KNOWN.ptb.tmp", "No space left on device"},
+      {"close=KNOWN.ptb.tmp", "Input/output error"},
+      {"write=KNOWN.ptb.tmp;quietclose=KNOWN.ptb.tmp", "No space left on device"},
+      {"rename=KNOWN.ptb.tmp", "Permission denied"},
+      {"open=KNOWN.ptb.tmp", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    knownAreaNode(s, true);
+    s.write("in/b.pkt", packet({echoMessage("KNOWN", {"5020/3"})}));
+    const Faults faults(c.faults);
+    const RunResult r = s.run({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 4) << c.faults;
+    EXPECT_EQ(r.out, lines("Scan  pkt files: ..\nSave  ptb files: .\n")) << c.faults;
+    const std::string report =
+        lines(std::string("Linktrail: cannot save data\\KNOWN.ptb: ") + c.reason + "\n");
+    EXPECT_EQ(r.err, report) << c.faults;
+    EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase) << c.faults;
+    EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"}) << c.faults;
+    // Their routes are not on disk: the next run reads them again.
+    EXPECT_EQ(s.list("in"), (std::vector<std::string>{"a.pkt", "b.pkt"})) << c.faults;
+    EXPECT_EQ(maskDates(s.read("run.log")),
+              lines("--- <now> ---\n") + report + lines("    Packets:     2  Messages:     2\n"))
+        << c.faults;
+  }
+}
+
+TEST(WriteFault, APacketNotReadWholeIsKeptAndTheOthersGo) {
+  Scratch s;
+  knownAreaNode(s, true);
+  s.write("in/b.pkt", packet({echoMessage("KNOWN", {"5020/3"})}));
+  const Faults faults("short=a.pkt");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(s.list("in"), std::vector<std::string>{"a.pkt"});
+}
+
+TEST(WriteFault, AnAreaLineThatCannotBeAppendedLeavesTheConfigurationAsItWas) {
+  struct Case {
+    const char* faults;
+    std::string errors;
+  };
+  const std::string cut = "Linktrail: cannot cut t.cfg back to its old ";
+  const std::vector<Case> cases = {
+      {"write=t.cfg",
+       "Linktrail: cannot add the AREA line of NEW to t.cfg: No space left on device\n"},
+      {"open=t.cfg", "Linktrail: cannot add the AREA line of NEW to t.cfg: Permission denied\n"},
+      {"write=t.cfg;quietclose=t.cfg",
+       "Linktrail: cannot add the AREA line of NEW to t.cfg: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    knownAreaNode(s, false);
+    const std::string config = s.read("t.cfg");
+    s.write("in/b.pkt", packet({echoMessage("NEW", {"5020/3"})}));
+    const Faults faults(c.faults);
+    const RunResult r = s.run({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 4) << c.faults;
+    EXPECT_EQ(r.err, lines(c.errors)) << c.faults;
+    EXPECT_EQ(s.read("t.cfg"), config) << c.faults;
+    // No "Create new area" and no new area counted for a line not written.
+    EXPECT_EQ(maskDates(s.read("run.log")),
+              lines("--- <now> ---\n" + c.errors + "    Packets:     2  Messages:     2\n"))
+        << c.faults;
+    // The area still works for the run.
+    EXPECT_TRUE(s.exists("data/NEW.ptb")) << c.faults;
+  }
+}
+
+TEST(WriteFault, AFailedCutBackIsReportedToo) {
+  Scratch s;
+  knownAreaNode(s, false);
+  const std::string config = s.read("t.cfg");
+  s.write("in/b.pkt", packet({echoMessage("NEW", {"5020/3"})}));
+  const Faults faults("write=t.cfg;truncate=t.cfg");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, lines("Linktrail: cannot add the AREA line of NEW to t.cfg: No space left on "
+                         "device\nLinktrail: cannot cut t.cfg back to its old " +
+                         std::to_string(config.size()) + " bytes: Input/output error\n"));
+}
+
+TEST(WriteFault, AFailedRewriteOfTheConfigurationIsReported) {
+  struct Case {
+    const char* faults;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"open=t.$$$", "Linktrail: cannot write t.$$$: Permission denied; t.cfg is unchanged\n"},
+      {"write=t.$$$;quietclose=t.$$$",
+       "Linktrail: cannot write t.$$$: No space left on device; t.cfg is unchanged\n"},
+      {"write=t.bak;quietclose=t.bak",
+       "Linktrail: cannot keep the old text of t.cfg as t.bak: No space left on device; it is "
+       "unchanged\n"},
+      {"rename=t.$$$",
+       "Linktrail: cannot put t.$$$ in the place of t.cfg: Permission denied; it is unchanged\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    const std::string config = lines("Log run.log\nArea GONE 30\nArea LIVE 30\n");
+    s.write("t.cfg", config);
+    s.write("LIVE.ptb", base({{1, 2, 3, 4, today()}}));
+    const Faults faults(c.faults);
+    const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 4) << c.faults;
+    EXPECT_EQ(r.err, lines(c.error)) << c.faults;
+    EXPECT_EQ(s.read("t.cfg"), config) << c.faults;
+    EXPECT_FALSE(s.exists("t.$$$")) << c.faults;
+    EXPECT_NE(s.read("run.log").find(lines(c.error)), std::string::npos) << c.faults;
+  }
+}
+
+TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
+  struct Case {
+    const char* faults;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"write=KNOWN.pth.tmp;quietclose=KNOWN.pth.tmp",
+       "Linktrail: cannot write data\\KNOWN.pth.tmp: No space left on device\n"},
+      {"open=KNOWN.pth.tmp", "Linktrail: cannot write data\\KNOWN.pth.tmp: Permission denied\n"},
+      {"rename=KNOWN.pth.tmp",
+       "Linktrail: cannot put data\\KNOWN.pth.tmp in the place of data\\KNOWN.pth: Permission "
+       "denied\n"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    knownAreaNode(s, false);
+    s.write("data/KNOWN.pth", "the old report\r\n");
+    const Faults faults(c.faults);
+    const RunResult r = s.run({"-n", "-b", "*", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 4) << c.faults;
+    EXPECT_EQ(r.out, lines("Build pth files: .\n")) << c.faults;
+    EXPECT_EQ(r.err, lines(c.error)) << c.faults;
+    EXPECT_EQ(s.read("data/KNOWN.pth"), "the old report\r\n") << c.faults;
+    EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"})) << c.faults;
+  }
+}
+
+TEST(WriteFault, APurgedBaseThatCannotBeSavedIsReported) {
+  Scratch s;
+  s.write("t.cfg", lines("Area KNOWN 30\n"));
+  const std::string old = base({{1, 2, 3, 4, today() - 100}, {1, 2, 3, 5, today()}});
+  s.write("KNOWN.ptb", old);
+  const Faults faults("write=KNOWN.ptb.tmp;quietclose=KNOWN.ptb.tmp");
+  const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, lines("Linktrail: cannot save .\\KNOWN.ptb: No space left on device\n"));
+  EXPECT_EQ(s.read("KNOWN.ptb"), old);
+}
+
+TEST(WriteFault, ALogThatCannotBeOpenedIsReported) {
+  Scratch s;
+  s.write("t.cfg", lines("Log run.log\n"));
+  const Faults faults("open=run.log");
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, lines("Linktrail: cannot open the log run.log: Permission denied\n"));
+}
+
+}  // namespace
+}  // namespace linktrail::e2e
