@@ -30,7 +30,7 @@
 # configuration are equal and nothing is masked. The runs take place in the
 # fixed directory /tmp/compare-outputs.run, by copies of the programs in
 # /tmp/compare-outputs.bin, so the paths the programs print are the same in
-# both records; hence one record at a time. The native
+# both records; records take turns on /tmp/compare-outputs.lock. The native
 # program's single-instance lock is system-wide: a test suite running at the
 # same moment may hold it (status 2 and a message on stderr), then record
 # again.
@@ -196,7 +196,12 @@ compare() {
 
 [ $# -eq 3 ] || usage
 case $1 in
-  record) record "$2" "$3" ;;
+  record)
+    # The scratch paths are fixed, so records of several work trees take turns.
+    exec 9>/tmp/compare-outputs.lock
+    flock 9
+    record "$2" "$3"
+    ;;
   compare) compare "$2" "$3" ;;
   *) usage ;;
 esac
