@@ -85,7 +85,7 @@ TEST(Driver, LockResults) {
     RunState run;
     Captured errors;
     run.errors = errors.get();
-    EXPECT_EQ(lockObtained(run, row.result, 13), row.goesOn) << row.result;
+    EXPECT_EQ(lockObtained(run, name, row.result, 13), row.goesOn) << row.result;
     EXPECT_EQ(errors.text(), row.message) << row.result;
   }
 }

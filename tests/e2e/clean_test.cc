@@ -59,7 +59,8 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
                                               "; Autokilled at <now>\n; Area AGED 10\n"
                                               "AREA LIVELY 3\n"));
   EXPECT_EQ(s.read("t.bak"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""),
+            besideLockFile(std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), logOf(3));
 }
 
@@ -82,7 +83,7 @@ TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), lines("NoComment\nLog run.log\n"));
   EXPECT_EQ(s.read("t.bak"), first);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), logOf(1) + logOf(1));
 }
 
@@ -95,7 +96,7 @@ TEST(Clean, WithoutDeadAreasTheConfigurationIsNotTouched) {
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), logOf(0));
 }
 
@@ -111,7 +112,7 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
   EXPECT_EQ(r.err,
             lines("Linktrail: cannot keep the old text of t.cfg as t.bak; it is unchanged\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), logOf(1));
 }
 
@@ -124,7 +125,7 @@ TEST(Clean, BlockedTemporaryNameSkipsTheRewriteSilently) {
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")),
             lines("--- <now> ---\n    Packets:     0  Messages:     0\n"));
 }

@@ -58,7 +58,7 @@ TEST(Driver, WithoutLogNothingIsLogged) {
   s.write("t.cfg", "; no log\n");
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.list(""), std::vector<std::string>{"t.cfg"});
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"t.cfg"}));
 }
 
 TEST(Driver, MalformedAreaStatementIsReportedAndEndsTheRun) {
@@ -176,7 +176,7 @@ TEST(Driver, ConfigurationWithCrLfLineEnds) {
   s.write("t.cfg", "; made on DOS\r\nLog run.log\r\nShift 0\r\n");
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.cfg"}));
 }
 
 TEST(Driver, InvalidAddressIsReportedAndTheRunGoesOn) {
@@ -207,7 +207,7 @@ TEST(Driver, LogThatCannotBeOpenedIsSilent) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(s.list(""), std::vector<std::string>{"t.cfg"});
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"t.cfg"}));
 }
 
 }  // namespace

@@ -80,6 +80,14 @@ void Scratch::makeDir(const std::string& relative) const {
   ::mkdir(path(relative).c_str(), 0755);
 }
 
+std::vector<std::string> besideLockFile(std::vector<std::string> names) {
+  if (build() == "posix") {
+    names.emplace_back("LinktrailAlreadyRunned.lock");
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
 std::vector<std::string> Scratch::list(const std::string& relative) const {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(path(relative).c_str())) {

@@ -50,6 +50,9 @@ std::string lines(const std::string& text);
 // The text with every date-and-time of the default national format
 // ("DD.MM.YYYY  HH:MM:SS") replaced by "<now>".
 std::string maskDates(const std::string& text);
+// The names of a directory that holds a configuration file the build ran on:
+// `names` and, on POSIX, the single-instance lock file the run leaves there.
+std::vector<std::string> besideLockFile(std::vector<std::string> names);
 // Today's day number as the program computes it.
 uint32_t today();
 
