@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -42,10 +43,11 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   // build, as the DOS-family systems write text files.
   autoPtr<FILE> file(reportFileName(run.DataDir, area.tag).c_str(), "wb");
   if (!file) return;
-  std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
+  const int header = std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
   std::vector<bool> lastAtLevel(kLevelMarks, false);
   int depth = 1;
-  printChain(file.get(), root, true, depth, lastAtLevel, run.Shift);
+  printChain(file.get(), root, true, depth, lastAtLevel, run.Shift,
+             kMaxReportBytes - static_cast<std::size_t>(std::max(header, 0)));
 }
 
 }  // namespace linktrail
