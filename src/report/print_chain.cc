@@ -41,6 +41,13 @@ void printLine(FILE* file, const Chain& element, bool last, std::size_t depth,
   std::fwrite(line.data(), 1, line.size(), file);
 }
 
+// What "%d" writes of the number, without writing it.
+uint64_t decimalLength(int32_t value) {
+  uint64_t length = value < 0 ? 2 : 1;
+  for (int64_t rest = value < 0 ? -int64_t{value} : value; rest >= 10; rest /= 10) ++length;
+  return length;
+}
+
 // Bytes of the lines at each depth (from `depth`), each sum held at
 // budget + 1 so that nothing overflows, and how many systems at each depth
 // have children.
@@ -56,12 +63,11 @@ LevelSizes measure(const Chain& chain, std::size_t depth, std::size_t shift, uin
       sizes.bytes.resize(level + 1, 0);
       sizes.parents.resize(level + 1, 0);
     }
-    char address[32];
-    // (depth - 1) columns of 1 + shift, the branch and its shift, the address, CR LF.
+    // (depth - 1) columns of 1 + shift, the branch and its shift, net/node, CR LF.
     const uint64_t column = uint64_t{shift} + 1;
     const uint64_t d = uint64_t{depth} + level;
-    const uint64_t line = (d - 1) * column + column +
-                          static_cast<uint64_t>(std::max(addressText(element, address), 0)) + 2;
+    const uint64_t line =
+        d * column + decimalLength(element.net) + 1 + decimalLength(element.node) + 2;
     sizes.bytes[level] = std::min(sizes.bytes[level] + std::min(line, budget + 1), budget + 1);
     if (!element.children.empty()) ++sizes.parents[level];
   };
