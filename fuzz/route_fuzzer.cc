@@ -2,9 +2,10 @@
 // SEEN-BY skip search and the ^APATH search against plain searches, and what
 // addRoute promises: no self-hop, each hop once, every record seen today and
 // sent by a system of 16-bit numbers, the same message again changing
-// nothing, and another area getting the same hops from it. The texts between the input's zero bytes, as messages one after
-// another, check that a route an area has recorded is passed over exactly
-// when looking its hops up would change nothing.
+// nothing, and another area getting the same hops from it. The texts between
+// the input's zero bytes, as messages one after another, check that a route
+// an area has recorded is passed over exactly when looking its hops up would
+// change nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
