@@ -1,10 +1,11 @@
 // Fuzzes route extraction over one message text (up to its first zero): the
 // SEEN-BY skip search and the ^APATH search against plain searches, and what
-// addRoute promises: no self-hop, each hop once, every record seen today, the
-// same message again changing nothing, and another area getting the same hops
-// from it. The texts between the input's zero bytes, as messages one after
-// another, check that a route an area has recorded is passed over exactly
-// when looking its hops up would change nothing.
+// addRoute promises: no self-hop, each hop once, every record seen today and
+// sent by a system of 16-bit numbers, the same message again changing
+// nothing, and another area getting the same hops from it. The texts between
+// the input's zero bytes, as messages one after another, check that a route
+// an area has recorded is passed over exactly when looking its hops up would
+// change nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,9 @@ void checkRecords(const Area& area) {
     const link& r = area.records[i];
     check(r.toNet != r.fromNet || r.toNode != r.fromNode, "a self-hop was recorded");
     check(r.lastSeen == kRunDay, "a record is not seen today");
+    // Only the own address, always a hop's receiver, may lie outside 0-65535.
+    check(r.fromNet >= 0 && r.fromNet <= 65535 && r.fromNode >= 0 && r.fromNode <= 65535,
+          "a PATH token that names no system was recorded");
     for (std::size_t j = 0; j < i; ++j) {
       const link& e = area.records[j];
       check(e.toNet != r.toNet || e.toNode != r.toNode || e.fromNet != r.fromNet ||

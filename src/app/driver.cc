@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "app/command_line.h"
 #include "base/file_names.h"
@@ -23,25 +24,11 @@ namespace {
 
 constexpr int32_t kLockWaitMs = 10000;
 
-// The command line, the configuration, the log and the passes; 1 when the run
-// cannot start. A text failure raised here ends the passes.
-int configureAndRun(RunState& run, int argc, const char* const* argv) {
-  try {
-    parseCommandLine(run, argc, argv);
-  } catch (const UsageExit& done) {
-    return done.status;
-  }
-  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(argc > 0 ? argv[0] : "");
-
-  {
-    autoPtr<FILE> cfg(run.cfgFile->c_str(), "r");
-    if (!cfg) {
-      std::fprintf(run.console, "Error open cfg: %s\n", run.cfgFile->c_str());
-      std::fflush(run.console);
-      return 1;
-    }
-    readConfig(run, cfg.get());
-  }
+// The configuration, the log and the passes. A text failure raised here ends
+// the passes.
+void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
+  readConfig(run, cfg.get());
+  cfg.close();
 
   if (!run.Log.empty()) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
@@ -58,7 +45,28 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
   }
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);
-  return 0;
+}
+
+// The command line and the open configuration file; the exit status when the
+// run ends here (a wrong command line, --help, --version, no configuration
+// file), none when it goes on. The POSIX lock file lies beside the
+// configuration file, so both come before the lock, and a configuration that
+// cannot be opened leaves no lock file behind.
+std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
+                              autoPtr<FILE>& cfg) {
+  try {
+    parseCommandLine(run, argc, argv);
+  } catch (const UsageExit& done) {
+    return done.status;
+  }
+  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(argc > 0 ? argv[0] : "");
+  cfg = autoPtr<FILE>(run.cfgFile->c_str(), "r");
+  if (!cfg) {
+    std::fprintf(run.console, "Error open cfg: %s\n", run.cfgFile->c_str());
+    std::fflush(run.console);
+    return kExitCannotStart;
+  }
+  return std::nullopt;
 }
 
 void reportInternalFailure(RunState& run, const char* what) {
@@ -76,26 +84,27 @@ void writeStatistics(RunState& run) {
     logLine(run, "    New areas: %3d  Kill areas: %3d\n", run.newAreaCount, run.killAreaCount);
 }
 
-bool lockObtained(RunState& run, int requestResult, int32_t systemError) {
+bool lockObtained(RunState& run, const std::string& lockName, int requestResult,
+                  int32_t systemError) {
   // 2: the previous owner ended without releasing; the lock is ours now.
   if (requestResult == 0 || requestResult == 2) return true;
   if (requestResult == 1)
     std::fprintf(run.errors,
                  "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
                  "nothing was done\n",
-                 singleInstanceLockName(), kLockWaitMs / 1000);
+                 lockName.c_str(), kLockWaitMs / 1000);
   else
     std::fprintf(run.errors,
                  "Linktrail: cannot use the single-instance lock \"%s\" (system error %d); "
                  "nothing was done\n",
-                 singleInstanceLockName(), static_cast<int>(systemError));
+                 lockName.c_str(), static_cast<int>(systemError));
   std::fflush(run.errors);
   return false;
 }
 
-int runLocked(RunState& run, int argc, const char* const* argv) {
+int runLocked(RunState& run, autoPtr<FILE>& cfg) {
   try {
-    if (configureAndRun(run, argc, argv) != 0) return kExitCannotStart;
+    configureAndRun(run, cfg);
   } catch (const TextFailure& failure) {
     std::fprintf(run.console, "%s\n", failure.text.c_str());
     std::fflush(run.console);
@@ -123,12 +132,16 @@ int guardInternalFailures(RunState& run, const std::function<int()>& body) {
 }
 
 int runProgram(int argc, const char* const* argv) {
-  // The lock is constructed first and destroyed last: it is released only
-  // after the log is closed, whichever way the run ends.
-  MutexSem lock(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
+  // Every way out of runLocked and guardInternalFailures closes the log, so
+  // the lock is released only after the log is closed.
   RunState run = startRun();
-  if (!lockObtained(run, lock.request(kLockWaitMs), lock.error())) return kExitLocked;
-  return guardInternalFailures(run, [&] { return runLocked(run, argc, argv); });
+  autoPtr<FILE> cfg;
+  if (const std::optional<int> status = openConfig(run, argc, argv, cfg)) return *status;
+  MutexSem lock = singleInstanceLock(*run.cfgFile);
+  if (!lockObtained(run, singleInstanceLockName(*run.cfgFile), lock.request(kLockWaitMs),
+                    lock.error()))
+    return kExitLocked;
+  return guardInternalFailures(run, [&] { return runLocked(run, cfg); });
 }
 
 }  // namespace linktrail

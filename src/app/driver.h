@@ -1,13 +1,17 @@
-// The program driver: one start of the program is one run. It takes the
-// single-instance lock, reads the command line and the configuration file,
+// The program driver: one start of the program is one run. It reads the
+// command line, opens the configuration file, takes the single-instance lock
+// that belongs to that file, reads it,
 // opens the log, runs the passes in their fixed order (scan and save, clean,
 // build), reports a text failure if one was raised, and writes the run's
 // statistics to the log.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
 
+#include "lib/owned.h"
 #include "run/run_state.h"
 
 namespace linktrail {
@@ -18,10 +22,11 @@ int runProgram(int argc, const char* const* argv);
 // Whether the run may go on after a lock request that returned
 // `requestResult` (MutexSem::request); when not, the reason is on the error
 // stream and nothing else has been touched.
-bool lockObtained(RunState& run, int requestResult, int32_t systemError);
+bool lockObtained(RunState& run, const std::string& lockName, int requestResult,
+                  int32_t systemError);
 
-// Steps from the command line to the closed log; the exit status.
-int runLocked(RunState& run, int argc, const char* const* argv);
+// Steps from the open configuration file to the closed log; the exit status.
+int runLocked(RunState& run, autoPtr<FILE>& cfg);
 
 // Runs `body`; a failure of the support library (oxExcept) or exhausted
 // memory is reported on the error stream and in the log, the log is closed

@@ -20,7 +20,7 @@ uint64_t pack(int32_t net, int32_t node) {
 
 // Addresses of one area's hops cluster in a few nets, so the four numbers
 // are mixed thoroughly before the low bits pick a slot.
-std::size_t hashOf(int32_t fromNet, int32_t fromNode, int32_t toNet, int32_t toNode) {
+std::size_t hopHash(int32_t fromNet, int32_t fromNode, int32_t toNet, int32_t toNode) {
   uint64_t h = pack(fromNet, fromNode) * 0x9E3779B97F4A7C15ull;
   h ^= pack(toNet, toNode) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
   h ^= h >> 31;
@@ -29,8 +29,12 @@ std::size_t hashOf(int32_t fromNet, int32_t fromNode, int32_t toNet, int32_t toN
   return static_cast<std::size_t>(h);
 }
 
-std::size_t hashOf(const link& r) {
-  return hashOf(r.fromNet, r.fromNode, r.toNet, r.toNode);
+std::size_t hopHash(const link& r) {
+  return hopHash(r.fromNet, r.fromNode, r.toNet, r.toNode);
+}
+
+HopIndex::HopKey keyOf(int32_t fromNet, int32_t fromNode, int32_t toNet, int32_t toNode) {
+  return {pack(fromNet, fromNode), pack(toNet, toNode)};
 }
 
 bool sameHop(const link& a, const link& b) {
@@ -40,8 +44,13 @@ bool sameHop(const link& a, const link& b) {
 
 }  // namespace
 
+std::size_t HopIndex::hashOf(const NodeAddress& from, const NodeAddress& to) {
+  return hopHash(from.net, from.node, to.net, to.node);
+}
+
 void HopIndex::clear() {
   slots_.clear();
+  overflow_.clear();
   indexed_ = 0;
   data_ = nullptr;
   recorded_.clear();
@@ -69,7 +78,8 @@ void HopIndex::markRoute(const std::vector<link>& records, const RouteNumbers& r
 void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
   const std::size_t mask = slots_.size() - 1;
   const link& record = records[position];
-  for (std::size_t slot = hashOf(record) & mask;; slot = (slot + 1) & mask) {
+  std::size_t slot = hopHash(record) & mask;
+  for (std::size_t probe = 0; probe < kMaxProbe; ++probe, slot = (slot + 1) & mask) {
     uint32_t& entry = slots_[slot];
     // A later record of the same hop takes the slot: the newest one counts.
     if (entry == 0 || sameHop(records[entry - 1], record)) {
@@ -77,12 +87,16 @@ void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
       return;
     }
   }
+  // Slots are never emptied, so a hop that finds its stretch full always will.
+  overflow_[keyOf(record.fromNet, record.fromNode, record.toNet, record.toNode)] =
+      static_cast<uint32_t>(position);
 }
 
 void HopIndex::rebuild(const std::vector<link>& records) {
   std::size_t size = kMinSlots;
   while (size < records.size() * 2) size *= 2;
   slots_.assign(size, 0);
+  overflow_.clear();
   for (std::size_t i = 0; i < records.size(); ++i) insert(records, i);
   indexed_ = records.size();
   data_ = records.data();
@@ -92,8 +106,8 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
                            const NodeAddress& to) {
   if (!current(records)) restart(records);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hashOf(from.net, from.node, to.net, to.node) & mask;;
-       slot = (slot + 1) & mask) {
+  std::size_t slot = hopHash(from.net, from.node, to.net, to.node) & mask;
+  for (std::size_t probe = 0; probe < kMaxProbe; ++probe, slot = (slot + 1) & mask) {
     const uint32_t entry = slots_[slot];
     if (entry == 0) return npos;
     const link& r = records[entry - 1];
@@ -101,18 +115,22 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
         r.fromNode == from.node)
       return entry - 1;
   }
+  if (overflow_.empty()) return npos;
+  const auto found = overflow_.find(keyOf(from.net, from.node, to.net, to.node));
+  return found == overflow_.end() ? npos : found->second;
 }
 
 void HopIndex::prefetchSlot(const std::vector<link>& records, const NodeAddress& from,
                             const NodeAddress& to) {
   if (!current(records)) restart(records);
-  prefetch(&slots_[hashOf(from.net, from.node, to.net, to.node) & (slots_.size() - 1)]);
+  prefetch(&slots_[hopHash(from.net, from.node, to.net, to.node) & (slots_.size() - 1)]);
 }
 
 void HopIndex::prefetchRecord(const std::vector<link>& records, const NodeAddress& from,
                               const NodeAddress& to) const {
   if (!current(records)) return;
-  const uint32_t entry = slots_[hashOf(from.net, from.node, to.net, to.node) & (slots_.size() - 1)];
+  const uint32_t entry =
+      slots_[hopHash(from.net, from.node, to.net, to.node) & (slots_.size() - 1)];
   if (entry != 0) prefetch(&records[entry - 1]);
 }
 

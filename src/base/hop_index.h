@@ -1,13 +1,19 @@
 // Where each hop sits in an area's records: an open-addressing table of record
 // positions keyed by the hop's four numbers. A busy area holds thousands of
 // hops and every message brings a dozen, so the scan looks each one up here
-// instead of walking the base from its newest record back. Beside the table,
+// instead of walking the base from its newest record back. The hash is
+// public, so a packet can bring addresses made to crowd one slot: a hop is
+// looked for in at most kMaxProbe slots from its own, and a hop that found
+// them all taken goes to an ordered map beside the table, so that every
+// look-up stays bounded whatever the addresses. Beside the table,
 // one bit per route of the run's numbering (route_numbers.h) tells which
 // routes the area has recorded today.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "base/link.h"
@@ -20,6 +26,11 @@ class RouteNumbers;  // route_numbers.h
 class HopIndex {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // Slots looked at for one hop before the ordered map takes over.
+  static constexpr std::size_t kMaxProbe = 32;
+  using HopKey = std::pair<uint64_t, uint64_t>;  // from and to, net and node packed
+  // The hash a hop is filed under; its low bits pick its first slot.
+  static std::size_t hashOf(const NodeAddress& from, const NodeAddress& to);
 
   HopIndex() = default;
   // A copy belongs to other records: it starts empty and is built when used.
@@ -70,6 +81,7 @@ class HopIndex {
   }
 
   std::vector<uint32_t> slots_;           // record position + 1; 0 is an empty slot
+  std::map<HopKey, uint32_t> overflow_;   // position of hops whose slots were all taken
   std::size_t indexed_ = 0;               // records covered
   const link* data_ = nullptr;            // the array they were in
   std::vector<uint64_t> recorded_;        // a bit per route number of routes_

@@ -77,6 +77,10 @@ class MutexSem : public osSemaphore, public errNo {
   // keeps the result of the open.
   void acquireOpened();
   void closeHandle() override;  // the build's own: releases, gives the handle back
+
+  // A mutex the build opened by its own means (the POSIX single-instance lock).
+  MutexSem(intptr_t openHandle, int32_t openError) : errNo(openError) { handle = openHandle; }
+  friend MutexSem singleInstanceLock(const std::string& cfgFile);
 };
 
 class EventSem : public osSemaphore, public errNo {
@@ -96,5 +100,12 @@ class EventSem : public osSemaphore, public errNo {
 
 // The name of the single-instance lock of this build.
 const char* singleInstanceLockName();
+
+// The single-instance lock of the runs on the configuration file cfgFile (a
+// program path), not yet requested: the named mutex of singleInstanceLockName()
+// on Win32 and OS/2, a lock file in the configuration file's directory on
+// POSIX. Messages about it name it by singleInstanceLockName(cfgFile).
+MutexSem singleInstanceLock(const std::string& cfgFile);
+std::string singleInstanceLockName(const std::string& cfgFile);
 
 }  // namespace linktrail

@@ -15,6 +15,16 @@ constexpr std::size_t kRouteLimit = 3600;
 // Room kept for " %d/%d" of the own address with its terminating zero.
 constexpr std::size_t kOwnAddressRoom = sizeof " -2147483648/-2147483648";
 
+// Net and node numbers are 16-bit in every FidoNet address format, so a PATH
+// token outside 0-65535 names no system and ends the route like any token
+// that does not read.
+constexpr int32_t kMaxAddressPart = 65535;
+
+bool isSystemAddress(const NodeAddress& address) {
+  return address.net >= 0 && address.net <= kMaxAddressPart && address.node >= 0 &&
+         address.node <= kMaxAddressPart;
+}
+
 bool isRouteBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -45,29 +55,24 @@ class RouteText {
 
   std::size_t size() const { return used_; }
   char* data() { return text_; }
+  // Where the own address begins, once appended.
+  const char* ownAddress() const { return text_ + pathUsed_; }
 
-  // Appends one value and a blank. A value that does not fit whole is cut
-  // after its last complete address, so no address is ever cut in two;
-  // false when something had to be left out.
+  // Appends one value and a blank; false, appending nothing, when it does
+  // not fit with room left for the own address.
   bool appendValue(const char* value, std::size_t length) {
     const std::size_t room = kRouteSize - kOwnAddressRoom - used_ - 1;  // 1 for the blank
-    bool whole = true;
-    if (length > room) {
-      whole = false;
-      length = room;
-      // A blank right after the cut means the cut falls between addresses.
-      if (!isRouteBlank(value[length]))
-        while (length > 0 && !isRouteBlank(value[length - 1])) --length;
-    }
+    if (length > room) return false;
     std::memcpy(text_ + used_, value, length);
     used_ += length;
     text_[used_++] = ' ';
     text_[used_] = '\0';
-    return whole;
+    return true;
   }
 
   // " net/node", as "%d" writes the numbers.
   void appendOwnAddress(const NodeAddress& own) {
+    pathUsed_ = used_;
     char* p = text_ + used_;
     *p++ = ' ';
     p = appendNumber(p, own.net);
@@ -80,6 +85,7 @@ class RouteText {
  private:
   char text_[kRouteSize];
   std::size_t used_ = 0;
+  std::size_t pathUsed_ = 0;
 };
 
 bool sameTail(const char* tail, const RunState& run) {
@@ -94,16 +100,29 @@ void keepTail(RunState& run, const Area& area, const char* tail, std::size_t len
   run.lastPathArea = &area;
 }
 
+bool startsLine(const char* text, std::size_t at) {
+  return at > 0 && (text[at - 1] == '\r' || text[at - 1] == '\n');
+}
+
 // Gathers the values of the line-starting PATH kludges from `from` on into
-// `route`. False when the message repeats the last tail examined in its area
-// and must add nothing.
+// `route`. False when the message must add nothing: it repeats the last tail
+// examined in its area, or its PATH does not fit the route text. Each system
+// adds itself at the end of PATH, so what does not fit are the systems next
+// to this node; the last one that fits would come out as this node's direct
+// neighbour, which it never was.
 bool gatherPath(RunState& run, const Area& area, const char* text, std::size_t length,
                 std::size_t from, RouteText* route) {
   std::size_t pos = from;
   while (length - pos > kPathLength) {
     const std::size_t found = findPathKludge(text, length, pos);
     if (found == kNotFound) break;
-    if (route->size() >= kRouteLimit) break;
+    // Past the limit a kludge is neither read nor compared, but one that
+    // starts a line still belongs to the route.
+    if (route->size() >= kRouteLimit) {
+      if (startsLine(text, found)) return false;
+      pos = found + kPathLength - 1;
+      continue;
+    }
     // The tail from a kludge to the end repeats only when the same message
     // comes again (a dupe, or one packet tossed twice): its hops are known.
     // A message of another area with the same tail still counts.
@@ -111,8 +130,7 @@ bool gatherPath(RunState& run, const Area& area, const char* text, std::size_t l
     keepTail(run, area, text + found, length - found);
     // Only a kludge at the start of a line is one: a tosser leaves ^APATH:
     // inside a line alone, so that is quoted text, not routing.
-    const bool lineStart = found > 0 && (text[found - 1] == '\r' || text[found - 1] == '\n');
-    if (!lineStart) {
+    if (!startsLine(text, found)) {
       pos = found + kPathLength - 1;
       continue;
     }
@@ -120,7 +138,7 @@ bool gatherPath(RunState& run, const Area& area, const char* text, std::size_t l
     while (text[value] == ' ') ++value;
     // The value runs to the line end (CR or LF) or to the end of the text.
     const std::size_t end = value + std::strcspn(text + value, "\r\n");
-    if (!route->appendValue(text + value, end - value)) break;
+    if (!route->appendValue(text + value, end - value)) return false;
     pos = end;
   }
   return true;
@@ -203,13 +221,15 @@ class HopBatch {
   std::size_t size_ = 0;
 };
 
-void recordHops(RunState& run, Area& area, char* route) {
+// The own address at the end, a configured one, is taken as it is.
+void recordHops(RunState& run, Area& area, char* route, const char* ownAddress) {
   char* cursor = route;
   const char* first = nextToken(&cursor);
   NodeAddress previous;
   // PATH never carries a zone; a first address that does not read as
   // net/node (a zone, a bare number) gives no route.
   if (first == nullptr || !scanNetNode(first, &previous)) return;
+  if (first < ownAddress && !isSystemAddress(previous)) return;
   HopBatch batch;
   while (const char* token = nextToken(&cursor)) {
     NodeAddress current;
@@ -223,6 +243,7 @@ void recordHops(RunState& run, Area& area, char* route) {
       // FTS-0004 net compression: a bare number is a node of the net before.
       current = {previous.net, leadingInt(token)};
     }
+    if (token < ownAddress && !isSystemAddress(current)) break;
     if (current != previous && batch.add(previous, current)) batch.record(area, run.runDay);
     previous = current;
   }
@@ -262,7 +283,7 @@ void addRoute(RunState& run, Area& area, const char* text, std::size_t length) {
   if (number != RouteNumbers::kNone &&
       area.hopIndex.routeRecorded(area.records, run.routeNumbers, number, run.runDay))
     return;
-  recordHops(run, area, route.data());
+  recordHops(run, area, route.data(), route.ownAddress());
   if (number != RouteNumbers::kNone)
     area.hopIndex.markRoute(area.records, run.routeNumbers, number, run.runDay);
 }

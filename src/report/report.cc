@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,10 +53,11 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
     reportFileFailure(run, "Linktrail: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
     return;
   }
-  std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
+  const int header = std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
   std::vector<bool> lastAtLevel(kLevelMarks, false);
   int depth = 1;
-  printChain(file.get(), root, true, depth, lastAtLevel, run.Shift);
+  printChain(file.get(), root, true, depth, lastAtLevel, run.Shift,
+             kMaxReportBytes - static_cast<std::size_t>(std::max(header, 0)));
   if (file.closeWritten() != 0) {
     const int error = errno;
     removeFile(temp.c_str());

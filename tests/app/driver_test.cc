@@ -35,7 +35,7 @@ TEST(Driver, LockResults) {
   };
   for (const auto& row : rows) {
     RunFixture f;
-    EXPECT_EQ(lockObtained(f.run, row.result, 13), row.goesOn) << row.result;
+    EXPECT_EQ(lockObtained(f.run, name, row.result, 13), row.goesOn) << row.result;
     EXPECT_EQ(f.errors(), row.message) << row.result;
   }
 }

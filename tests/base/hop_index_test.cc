@@ -1,6 +1,7 @@
 // The record search table against the plain search it replaces: the newest
 // record of a hop, found after appends, duplicates in a loaded base, records
-// replaced or shortened behind the table's back, and copies of the area.
+// replaced or shortened behind the table's back, copies of the area, and hops
+// made to crowd one stretch of the table.
 #include "base/hop_index.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,36 @@ TEST(HopIndex, AgreesWithThePlainSearchWhileRecordsAreAppended) {
     }
   }
   EXPECT_GT(records.size(), 1000u);
+}
+
+TEST(HopIndex, HopsMadeToCrowdOneSlotAreStillFoundExactly) {
+  // 300 hops whose hash picks one slot of the 1024 that 300 to 512 records
+  // get, found by trying addresses as a hostile packet would; every third
+  // also comes again later, so the newest record must win in the map too.
+  std::vector<std::pair<NodeAddress, NodeAddress>> crowd;
+  for (int32_t node = 0; crowd.size() < 300; ++node) {
+    const NodeAddress from{5020, node};
+    const NodeAddress to{5020, 1};
+    if ((HopIndex::hashOf(from, to) & 1023) == 7) crowd.emplace_back(from, to);
+  }
+  std::vector<link> records;
+  HopIndex index;
+  auto record = [&](const std::pair<NodeAddress, NodeAddress>& hop) {
+    const std::size_t found = index.find(records, hop.first, hop.second);
+    ASSERT_EQ(found, newest(records, hop.first, hop.second));
+    records.push_back({hop.second.net, hop.second.node, hop.first.net, hop.first.node, 1});
+    index.appended(records);
+  };
+  for (const auto& hop : crowd) record(hop);
+  for (std::size_t i = 0; i < crowd.size(); i += 3) record(crowd[i]);
+  HopIndex reloaded;  // built at once from the whole base, duplicates and all
+  for (const auto& hop : crowd) {
+    EXPECT_EQ(index.find(records, hop.first, hop.second), newest(records, hop.first, hop.second));
+    EXPECT_EQ(reloaded.find(records, hop.first, hop.second),
+              newest(records, hop.first, hop.second));
+  }
+  EXPECT_EQ(index.find(records, {5020, -1}, {5020, 1}), HopIndex::npos);
+  EXPECT_EQ(records.size(), 400u);
 }
 
 TEST(HopIndex, FollowsRecordsChangedBehindItsBack) {

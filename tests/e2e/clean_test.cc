@@ -45,7 +45,8 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
                                               "; Autokilled at <now>\n; Area AGED 10\n"
                                               "AREA LIVELY 3\n"));
   EXPECT_EQ(s.read("t.bak"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""),
+            besideLockFile(std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), runLog(3));
 }
 
@@ -68,7 +69,7 @@ TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), lines("NoComment\nLog run.log\n"));
   EXPECT_EQ(s.read("t.bak"), first);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), runLog(1) + runLog(1));
 }
 
@@ -81,7 +82,7 @@ TEST(Clean, WithoutDeadAreasTheConfigurationIsNotTouched) {
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")), runLog(0));
 }
 
@@ -99,7 +100,7 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
             "; it is unchanged\n");
   EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(
       maskDates(s.read("run.log")),
       lines("--- <now> ---\n") + report +
@@ -118,7 +119,7 @@ TEST(Clean, BlockedTemporaryNameIsReportedAndTheConfigurationKept) {
                                    "; t.cfg is unchanged\n");
   EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
   EXPECT_EQ(maskDates(s.read("run.log")),
             lines("--- <now> ---\n") + report + lines("    Packets:     0  Messages:     0\n"));
 }

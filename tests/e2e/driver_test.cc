@@ -60,7 +60,7 @@ TEST(Driver, WithoutLogNothingIsLogged) {
   s.write("t.cfg", "; no log\n");
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.list(""), std::vector<std::string>{"t.cfg"});
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"t.cfg"}));
 }
 
 TEST(Driver, MalformedAreaStatementIsReportedAndEndsTheRun) {
@@ -195,7 +195,7 @@ TEST(Driver, ConfigurationWithCrLfLineEnds) {
   s.write("t.cfg", "; made on DOS\r\nLog run.log\r\nShift 0\r\n");
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"run.log", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.cfg"}));
 }
 
 TEST(Driver, InvalidAddressIsReportedAndTheRunGoesOn) {
@@ -226,7 +226,7 @@ TEST(Driver, LogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
   EXPECT_EQ(r.err, lines("Linktrail: cannot open the log missing\\run.log: " +
                          reason("No such file or directory") + "\n"));
-  EXPECT_EQ(s.list(""), (std::vector<std::string>{"in", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"in", "t.cfg"}));
 }
 
 }  // namespace

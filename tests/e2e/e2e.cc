@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -101,6 +102,14 @@ std::string lines(const std::string& text) {
       result += c;
   }
   return result;
+}
+
+std::vector<std::string> besideLockFile(std::vector<std::string> names) {
+  if (build() == "posix") {
+    names.emplace_back("LinktrailAlreadyRunned.lock");
+    std::sort(names.begin(), names.end());
+  }
+  return names;
 }
 
 std::string maskDates(const std::string& text) {

@@ -46,6 +46,9 @@ std::string maskDates(const std::string& text);
 // build's line ends: its frame line and statistics, with the area counts when
 // areas died.
 std::string runLog(int32_t killedAreas = 0);
+// The names of a directory that holds a configuration file the build ran on:
+// `names` and, on POSIX, the single-instance lock file the run leaves there.
+std::vector<std::string> besideLockFile(std::vector<std::string> names);
 // Today's day number as the program computes it.
 uint32_t today();
 

@@ -110,18 +110,25 @@ TEST(AddRoute, MessageTextsToRecords) {
       {"a later net/ without a node ends the hops",
        join({"\rSEEN-BY: 1/1\r", P, "100/1 300/ 4\r"}),
        {}},
-      {"up to nine digits, ten, and more that saturate",
-       join({"\rSEEN-BY: 1/1\r", P, "100/1 123456789 1234567890 99999999999/0123\r"}),
-       {{100, 123456789, 100, 1},
-        {100, 1234567890, 100, 123456789},
-        {2147483647, 123, 100, 1234567890},
-        {200, 7, 2147483647, 123}}},
+      {"numbers up to 65535 are systems, larger ones end the route",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 65535 65536 3\r"}),
+       {{100, 65535, 100, 1}}},
+      {"in every spelling, also one that would saturate",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2 99999999999/0123 4\r"}),
+       {{100, 2, 100, 1}}},
+      {"a first address past 65535 gives no route",
+       join({"\rSEEN-BY: 1/1\r", P, "70000/70000 1\r"}),
+       {}},
       {"signs and leading zeros",
        join({"\rSEEN-BY: 1/1\r", P, "100/1 +100/+5 007 -0/-0\r"}),
        {{100, 5, 100, 1}, {100, 7, 100, 5}, {0, 0, 100, 7}, {200, 7, 0, 0}}},
-      {"negative numbers are read as written",
-       join({"\rSEEN-BY: 1/1\r", P, "-1/-2\r"}),
-       {{200, 7, -1, -2}}},
+      {"negative numbers end the route",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2 5020/-5 3\r"}),
+       {{100, 2, 100, 1}}},
+      {"a negative bare node too",
+       join({"\rSEEN-BY: 1/1\r", P, "100/1 2 -5 3\r"}),
+       {{100, 2, 100, 1}}},
+      {"a negative first address gives no route", join({"\rSEEN-BY: 1/1\r", P, "-1/-2\r"}), {}},
       {"no PATH: only the own address, no hop", "\rHello\rSEEN-BY: 1/1\r", {}},
       {"empty text", "", {}},
       {"a kludge at the very end without a value", join({"\rSEEN-BY: 1/1\r", P}), {}},
@@ -175,31 +182,44 @@ std::string longRoute(int lines) {
   return text;
 }
 
-TEST(AddRoute, GatheringStopsAt3600Characters) {
+TEST(AddRoute, PathThatFillsTheRouteTextIsRecorded) {
+  // 36 lines of 100 characters: 3600, the last one read whole.
   RunState run = freshRun();
   Area area;
-  addRoute(run, area, longRoute(38).c_str());
+  addRoute(run, area, longRoute(36).c_str());
   const std::vector<Hop> hops = hopsOf(area);
   ASSERT_FALSE(hops.empty());
   EXPECT_EQ(hops.back(), (Hop{200, 7, 1000, 1}));
-  auto seen = [&](const Hop& h) { return std::find(hops.begin(), hops.end(), h) != hops.end(); };
-  EXPECT_TRUE(seen({1000, 45, 1000, 1}));   // line 36
-  EXPECT_FALSE(seen({1000, 46, 1000, 1}));  // line 37 is not read
-  // Nor compared or kept: the tail is the one of line 36.
-  EXPECT_EQ(std::string(run.lastPathTail.data()).substr(0, 14), join({P, "1000/45"}));
+  EXPECT_NE(std::find(hops.begin(), hops.end(), Hop{1000, 45, 1000, 1}), hops.end());  // line 36
 }
 
-TEST(AddRoute, AnOverlongValueIsCutBetweenAddresses) {
-  std::string value = "100/10";
-  for (int node = 1000; node < 2000; ++node) value.append(" ").append(std::to_string(node));
+TEST(AddRoute, PathPastTheRouteTextAddsNothing) {
+  // The systems left out would be the ones next to this node: recording what
+  // fits would make the last of them look like this node's neighbour.
   RunState run = freshRun();
   Area area;
+  addRoute(run, area, longRoute(38).c_str());  // line 37 is past 3600 characters
+  EXPECT_EQ(hopsOf(area), std::vector<Hop>{});
+  EXPECT_FALSE(area.changed);
+  // Lines past the limit are not compared or kept: the tail is the one of line 36.
+  EXPECT_EQ(std::string(run.lastPathTail.data()).substr(0, 14), join({P, "1000/45"}));
+
+  std::string value = "100/10";  // one value of 4070 characters and more
+  for (int node = 1000; node < 2000; ++node) value.append(" ").append(std::to_string(node));
   addRoute(run, area, (join({"\rSEEN-BY: 1/1\r", P, value, "\r"})).c_str());
-  // 4070 characters fit: "100/10" and 812 whole nodes, the 813th is cut off.
-  const std::vector<Hop> hops = hopsOf(area);
-  ASSERT_EQ(hops.size(), 813u);
-  EXPECT_EQ(hops[811], (Hop{100, 1811, 100, 1810}));
-  EXPECT_EQ(hops.back(), (Hop{200, 7, 100, 1811}));
+  EXPECT_EQ(hopsOf(area), std::vector<Hop>{});
+
+  // A kludge inside a line past the limit is no PATH line: the route stands.
+  addRoute(run, area, join({longRoute(36), "text ", P, "1/1\r"}).c_str());
+  EXPECT_FALSE(hopsOf(area).empty());
+}
+
+TEST(AddRoute, TheOwnAddressIsTakenAsConfigured) {
+  RunState run = freshRun();
+  Area area;
+  area.ownNet = 70000;  // no system, but this node's own word for itself
+  addRoute(run, area, join({"\rSEEN-BY: 1/1\r", P, "100/1\r"}).c_str());
+  EXPECT_EQ(hopsOf(area), (std::vector<Hop>{{70000, 7, 100, 1}}));
 }
 
 TEST(AddRoute, RepeatedTailIsDroppedOnlyInTheSameArea) {

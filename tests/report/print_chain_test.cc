@@ -70,12 +70,13 @@ class PrintChainTest : public testing::Test {
                testing::UnitTest::GetInstance()->current_test_info()->name())) {}
   ~PrintChainTest() override { fs::remove(path_); }
 
-  std::string print(const Chain& root, int32_t shift, std::vector<bool>& marks) {
+  std::string print(const Chain& root, int32_t shift, std::vector<bool>& marks,
+                    std::size_t budget = kMaxReportBytes) {
     FILE* file = std::fopen(path_.string().c_str(), "wb");
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return "";
     int depth = 1;
-    printChain(file, root, true, depth, marks, shift);
+    printChain(file, root, true, depth, marks, shift, budget);
     std::fclose(file);
     EXPECT_EQ(depth, 1);
     std::ifstream in(path_, std::ios::binary);
@@ -86,6 +87,68 @@ class PrintChainTest : public testing::Test {
 
   fs::path path_;
 };
+
+TEST_F(PrintChainTest, ABudgetLeavesOutTheDeeperLevelsWithAMark) {
+  // 0/1 - 1/1 - 2/1 - 3/1 - 4/1 ... 4/5 and 0/1 - 1/2: 124 bytes drawn whole
+  // with Shift 1; each mark costs 25.
+  Chain root(0, 1);
+  root.children = {Chain(1, 1), Chain(1, 2)};
+  root.children[0].children = {Chain(2, 1)};
+  root.children[0].children[0].children = {Chain(3, 1)};
+  for (int32_t node = 1; node <= 5; ++node)
+    root.children[0].children[0].children[0].children.emplace_back(4, node);
+  const std::string top =
+      "\xC0\xC4"
+      "0/1";
+  const std::string one =
+      "\r\n  \xC3\xC4"
+      "1/1";
+  const std::string two =
+      "\r\n  \xB3 \xC0\xC4"
+      "2/1";
+  const std::string three =
+      "\r\n  \xB3   \xC0\xC4"
+      "3/1";
+  std::string four;
+  for (int node = 1; node <= 5; ++node)
+    four += std::string("\r\n  \xB3     ") + (node < 5 ? "\xC3" : "\xC0") + "\xC4" + "4/" +
+            std::to_string(node);
+  const std::string rest =
+      "\r\n  \xC0\xC4"
+      "1/2\r\n";
+  const std::string mark = " (deeper levels left out)";
+  const struct {
+    std::size_t budget;
+    std::string text;
+  } rows[] = {
+      {kMaxReportBytes, top + one + two + three + four + rest},
+      {124, top + one + two + three + four + rest},
+      {123, top + one + two + three + mark + rest},
+      {73, top + one + two + mark + rest},
+      {60, top + one + mark + rest},
+      {49, top + mark + "\r\n"},
+      {31, "(deeper levels left out)\r\n"},
+  };
+  for (const auto& row : rows) {
+    std::vector<bool> marks(256, false);
+    const std::string text = print(root, 1, marks, row.budget);
+    EXPECT_EQ(text, row.text) << row.budget;
+    EXPECT_LE(text.size(), std::max<std::size_t>(row.budget, 26)) << row.budget;
+    EXPECT_EQ(marks, std::vector<bool>(256, false)) << row.budget;
+  }
+}
+
+TEST_F(PrintChainTest, NoTreeAndNoShiftDrawMoreThanTheBudget) {
+  // 80,000 systems in a row would draw 12.8 GB with Shift 3; Shift 2000000000
+  // makes the first line alone 2 GB.
+  const Chain chain = spine(80000);
+  std::vector<bool> marks(256, false);
+  const std::string deep = print(chain, 3, marks);
+  EXPECT_LE(deep.size(), kMaxReportBytes);
+  EXPECT_GT(deep.size(), kMaxReportBytes - 100000);
+  EXPECT_NE(deep.find(" (deeper levels left out)\r\n"), std::string::npos);
+  EXPECT_EQ(print(spine(3), 2000000000, marks), "(deeper levels left out)\r\n");
+}
 
 TEST_F(PrintChainTest, DeepTreesDrawEveryColumn) {
   for (const int32_t levels : {255, 256, 257, 600}) {

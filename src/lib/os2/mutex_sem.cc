@@ -65,4 +65,12 @@ const char* singleInstanceLockName() {
   return "\\sem32\\LinktrailAlreadyRunned";
 }
 
+MutexSem singleInstanceLock(const std::string& /*cfgFile: one lock per machine here*/) {
+  return MutexSem(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
+}
+
+std::string singleInstanceLockName(const std::string& /*cfgFile*/) {
+  return singleInstanceLockName();
+}
+
 }  // namespace linktrail

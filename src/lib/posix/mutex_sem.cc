@@ -1,7 +1,14 @@
-// The named mutex on POSIX: an exclusive flock() on a lock file in /tmp. The
-// system drops the lock when its owner dies; the owner's process id, written
-// into the file while the mutex is held, tells the next owner that the
-// previous one ended without releasing it.
+// The named mutex on POSIX: an exclusive flock() on a lock file. The system
+// drops the lock when its owner dies; the owner's process id, written into the
+// file while the mutex is held, tells the next owner that the previous one
+// ended without releasing it.
+//
+// A named mutex's file lies in /tmp, open to every user. The single-instance
+// lock of the program does not: anybody who can open a file can flock() it,
+// and /tmp may be private to one service (systemd's PrivateTmp), so the lock
+// of a run lies beside its configuration file, in the node's own directory,
+// which the configuration rewrite already needs to write. It is the user's
+// own file of mode 0600, never reached through a symbolic link.
 #include "lib/mutex_sem.h"
 
 #include <fcntl.h>
@@ -12,6 +19,7 @@
 #include <cerrno>
 #include <string>
 
+#include "lib/posix/posix_path.h"
 #include "lib/posix/semaphore_file.h"
 
 namespace linktrail {
@@ -27,6 +35,25 @@ std::string markIn(int fd) {
   char mark[32] = {};
   const ssize_t length = ::pread(fd, mark, sizeof mark - 1, 0);
   return length > 0 ? std::string(mark, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The lock file of the runs on the configuration file cfgFile.
+std::string lockFileOf(const std::string& cfgFile) {
+  const std::string path = systemPath(cfgFile.c_str());
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return directory + singleInstanceLockName() + ".lock";
+}
+
+// 0 when the open file may be the lock: a regular file of this user that no
+// other user can open (a wider mode is narrowed); else the error to give.
+int32_t lockFileRefused(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (st.st_uid != ::geteuid()) return EPERM;
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
@@ -97,6 +124,21 @@ int MutexSem::release() {
 
 const char* singleInstanceLockName() {
   return "LinktrailAlreadyRunned";
+}
+
+MutexSem singleInstanceLock(const std::string& cfgFile) {
+  // O_NONBLOCK: a FIFO planted under the name must not hold the run in open().
+  const int fd = ::open(lockFileOf(cfgFile).c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return {-1, errno};
+  const int32_t refused = lockFileRefused(fd);
+  if (refused == 0) return {fd, 0};
+  ::close(fd);
+  return {-1, refused};
+}
+
+std::string singleInstanceLockName(const std::string& cfgFile) {
+  return lockFileOf(cfgFile);
 }
 
 }  // namespace linktrail

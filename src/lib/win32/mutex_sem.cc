@@ -73,4 +73,12 @@ const char* singleInstanceLockName() {
   return "LinktrailAlreadyRunned";
 }
 
+MutexSem singleInstanceLock(const std::string& /*cfgFile: one lock per machine here*/) {
+  return MutexSem(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
+}
+
+std::string singleInstanceLockName(const std::string& /*cfgFile*/) {
+  return singleInstanceLockName();
+}
+
 }  // namespace linktrail

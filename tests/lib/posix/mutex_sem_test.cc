@@ -1,15 +1,21 @@
-// The single-instance lock on POSIX: a named lock that every process of the
-// machine shares, a timed wait, copies that share one lock, and an owner that
-// ended without releasing, whose lock the next request takes over at once.
+// The mutex on POSIX: a named lock that every process of the machine shares,
+// a timed wait, copies that share one lock, and an owner that ended without
+// releasing, whose lock the next request takes over at once; the program's
+// single-instance lock beside the configuration file, which no other user
+// can hold and no planted file can turn into something else.
 #include "lib/mutex_sem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace linktrail {
 namespace {
@@ -99,6 +105,87 @@ TEST(PosixMutexSem, LockThatCannotBeOpenedAnswersWithoutTheSystem) {
   EXPECT_EQ(lock.release(), 1);
   MutexSem copy(lock);
   EXPECT_EQ(copy.request(0), -1);
+}
+
+using test::TempDir;
+
+mode_t modeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(PosixSingleInstanceLock, FileBesideTheConfigurationOfThisUserAlone) {
+  TempDir node;
+  TempDir other;
+  const mode_t umask = ::umask(0);  // the mode must not rest on the caller's umask
+  MutexSem first = singleInstanceLock(node.name("node.cfg"));
+  ::umask(umask);
+  EXPECT_EQ(singleInstanceLockName(node.name("node.cfg")),
+            node.path("LinktrailAlreadyRunned.lock").string());
+  EXPECT_EQ(modeOf(node.path("LinktrailAlreadyRunned.lock")), 0600u);
+  ASSERT_EQ(first.request(0), 0);
+  // Another configuration of the same directory is the same node.
+  MutexSem second = singleInstanceLock(node.name("other.cfg"));
+  EXPECT_EQ(second.request(50), 1);
+  MutexSem elsewhere = singleInstanceLock(other.name("node.cfg"));
+  EXPECT_EQ(elsewhere.request(0), 0);
+  EXPECT_EQ(first.release(), 0);
+  EXPECT_EQ(second.request(0), 0);
+}
+
+TEST(PosixSingleInstanceLock, LockFileOpenToOthersIsNarrowed) {
+  TempDir node;
+  node.write("LinktrailAlreadyRunned.lock", "");
+  ::chmod(node.path("LinktrailAlreadyRunned.lock").c_str(), 0666);
+  MutexSem lock = singleInstanceLock(node.name("node.cfg"));
+  EXPECT_EQ(lock.request(0), 0);
+  EXPECT_EQ(modeOf(node.path("LinktrailAlreadyRunned.lock")), 0600u);
+}
+
+TEST(PosixSingleInstanceLock, PlantedLockFilesAreRefusedUntouched) {
+  const std::filesystem::path lockFile = "LinktrailAlreadyRunned.lock";
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&)> plant;
+    int error;
+  } rows[] = {
+      {"symbolic link",
+       [&](const TempDir& dir) {
+         dir.write("target", "kept\n");
+         ::chmod(dir.path("target").c_str(), 0600);
+         std::filesystem::create_symlink(dir.path("target"), dir.path(lockFile));
+       },
+       ELOOP},
+      {"dangling symbolic link",
+       [&](const TempDir& dir) {
+         std::filesystem::create_symlink(dir.path("target"), dir.path(lockFile));
+       },
+       ELOOP},
+      {"another user's file",
+       [&](const TempDir& dir) {
+         dir.write(lockFile, "");
+         ::chmod(dir.path(lockFile).c_str(), 0666);
+         ASSERT_EQ(::chown(dir.path(lockFile).c_str(), 65534, 65534), 0) << "needs root";
+       },
+       EPERM},
+      {"FIFO", [&](const TempDir& dir) { ::mkfifo(dir.path(lockFile).c_str(), 0600); }, EINVAL},
+      {"directory",
+       [&](const TempDir& dir) { std::filesystem::create_directory(dir.path(lockFile)); }, EISDIR},
+  };
+  for (const auto& row : rows) {
+    if (::geteuid() != 0 && row.error == EPERM) continue;  // only root can give a file away
+    TempDir node;
+    row.plant(node);
+    MutexSem lock = singleInstanceLock(node.name("node.cfg"));
+    EXPECT_EQ(lock.error(), row.error) << row.what;
+    EXPECT_EQ(lock.request(0), -1) << row.what;
+    if (std::filesystem::exists(node.path("target"))) {
+      EXPECT_EQ(node.read("target"), "kept\n") << row.what;
+      EXPECT_EQ(modeOf(node.path("target")), 0600u) << row.what;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(node.path("target"))) << row.what;
+    }
+  }
 }
 
 }  // namespace
