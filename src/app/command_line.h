@@ -13,7 +13,7 @@ extern const char kVersionLine[];
 struct UsageExit {};
 
 // Parses the command line into the run state's cfgFile, buildMask, doClean
-// and noScan; -v prints the version line and parsing goes on.
+// noScan and testConfig; -v prints the version line and parsing goes on.
 void parseCommandLine(RunState& run, int argc, const char* const* argv);
 
 }  // namespace linktrail

@@ -7,11 +7,13 @@
 #include "base/file_names.h"
 #include "clean/clean.h"
 #include "lib/date_time.h"
+#include "lib/file_system.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
 #include "pkt/scan.h"
 #include "report/report.h"
 #include "run/config.h"
+#include "run/config_check.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
 
@@ -22,14 +24,18 @@ namespace {
 constexpr int32_t kLockWaitMs = 10000;
 
 // The command line, the configuration, the log and the passes; 1 when the run
-// cannot start. A text failure raised here ends the passes.
+// cannot start, the status of the check with -t. A text failure raised here
+// ends the passes.
 int configureAndRun(RunState& run, int argc, const char* const* argv) {
   try {
     parseCommandLine(run, argc, argv);
   } catch (const UsageExit&) {
     return 1;
   }
-  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(argc > 0 ? argv[0] : "");
+  // The configuration named after the program lies beside its file, also
+  // when it was started through PATH by its bare name.
+  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(programFile(argc > 0 ? argv[0] : ""));
+  if (run.testConfig) return testConfiguration(run);
 
   {
     autoPtr<FILE> cfg(run.cfgFile->c_str(), "r");
@@ -40,6 +46,16 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
     }
     readConfig(run, cfg.get());
   }
+  // Nothing is touched, not even the log, for a configuration the run
+  // cannot use: an Address that did not read (already reported) or a
+  // directory it cannot work in.
+  if (run.configWrong) return 0;
+  for (const ConfigFinding& problem : checkPaths(run, PathCheck::kBeforeRun)) {
+    std::fprintf(run.errors, "Linktrail: %s; nothing was done\n", problem.text.c_str());
+    run.configWrong = true;
+  }
+  std::fflush(run.errors);
+  if (run.configWrong) return 0;
 
   if (!run.Log.empty()) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
@@ -90,7 +106,7 @@ bool lockObtained(RunState& run, int requestResult, int32_t systemError) {
 
 int runLocked(RunState& run, int argc, const char* const* argv) {
   try {
-    if (configureAndRun(run, argc, argv) != 0) return kExitCannotStart;
+    if (const int status = configureAndRun(run, argc, argv); status != 0) return status;
   } catch (const TextFailure& failure) {
     std::fprintf(run.console, "%s\n", failure.text.c_str());
     std::fflush(run.console);

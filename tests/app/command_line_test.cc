@@ -20,7 +20,8 @@ const char kUsage[] =
     " -b mask        --build mask        build path files   [default   NO]\n"
     " -l             --clean             delete old pathes  [default   NO]\n"
     " -n             --noscan            not scan pkt-files [default SCAN]\n"
-    " -v             --ver               current version\n";
+    " -v             --ver               current version\n"
+    " -t             --test              check the configuration, change nothing\n";
 
 struct Outcome {
   RunState run;

@@ -4,6 +4,7 @@
 
 #include <os2api.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,10 @@
 #include "lib/wild_match.h"
 
 namespace linktrail {
+
+namespace {
+int lastOpenFailure = 0;
+}  // namespace
 
 FILE* openFile(const char* name, const char* mode, const char* share) {
   int flag = SH_DENYNO;
@@ -22,7 +27,42 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
            : denyWrite           ? SH_DENYWR
                                  : SH_DENYNO;
   }
-  return os2_fsopen(name, mode, flag);
+  // The C runtime keeps the reason in errno, in the C library's terms.
+  FILE* file = os2_fsopen(name, mode, flag);
+  if (file == nullptr) lastOpenFailure = errno;
+  return file;
+}
+
+int openFailure() {
+  return lastOpenFailure;
+}
+
+PathKind pathKind(const char* name) {
+  FILESTATUS3 status{};
+  const APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;
+  if (rc != NO_ERROR) return PathKind::kOther;
+  return (status.attrFile & FILE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
+bool mayRead(const char* name) {
+  FILESTATUS3 status{};
+  return DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+}
+
+bool mayWrite(const char* name) {
+  // Only a file carries a read-only attribute that keeps it from changing.
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
+  return (status.attrFile & FILE_DIRECTORY) != 0 || (status.attrFile & FILE_READONLY) == 0;
+}
+
+std::string systemName(const char* name) {
+  return name;
+}
+
+std::string programFile(const char* argv0) {
+  return argv0;
 }
 
 long openFileSize(FILE* file) {
