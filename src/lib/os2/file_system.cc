@@ -38,8 +38,14 @@ int openFailure() {
 }
 
 PathKind pathKind(const char* name) {
+  // A directory name ends in a separator, which a file does not take; the
+  // root of a drive keeps it.
+  std::string path = name;
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+      path[path.size() - 2] != ':')
+    path.pop_back();
   FILESTATUS3 status{};
-  const APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+  const APIRET rc = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status);
   if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;
   if (rc != NO_ERROR) return PathKind::kOther;
   return (status.attrFile & FILE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;

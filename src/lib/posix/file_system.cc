@@ -33,8 +33,11 @@ int openFailure() {
 }
 
 PathKind pathKind(const char* name) {
+  // A directory name ends in a separator, which a file does not take.
+  std::string path = systemPath(name);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat info;
-  if (::stat(systemPath(name).c_str(), &info) != 0)
+  if (::stat(path.c_str(), &info) != 0)
     return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kOther;
   if (S_ISREG(info.st_mode)) return PathKind::kFile;
   if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;

@@ -44,7 +44,13 @@ int openFailure() {
 }
 
 PathKind pathKind(const char* name) {
-  const DWORD attributes = ::GetFileAttributesA(name);
+  // A directory name ends in a separator, which a file does not take; the
+  // root of a drive keeps it.
+  std::string path = name;
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+      path[path.size() - 2] != ':')
+    path.pop_back();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::kMissing
