@@ -29,12 +29,22 @@ void cleanBases(RunState& run) {
   std::vector<std::string> deadAreas;
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
+    const bool reportedByScan = area.loaded;
     area.purgeOld(run.DataDir, run.runDay);
+    if (!area.readFailure.empty()) {
+      // A base that cannot be read is not empty: its area is not dead.
+      if (!reportedByScan)
+        reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
+                          systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
+                          area.readFailure.c_str());
+      continue;
+    }
     if (!area.records.empty()) continue;
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.
     removeFile(baseFileName(run.DataDir, area.tag).c_str());
     removeFile(reportFileName(run.DataDir, area.tag).c_str());
+    logLine(run, "Kill area %s\n", key.c_str());
     deadAreas.push_back(key);
   }
   sweepEmptyBases(run.DataDir);
