@@ -46,6 +46,8 @@ TEST(ConfigCheck, ADirectoryTheRunNeedsStopsItBeforeAnythingIsTouched) {
   };
   for (const StopRow& row : rows) {
     SCOPED_TRACE(row.cfg);
+    // Win32 drops trailing blanks from names: "data " may be "data" there.
+    if (build() == "win32" && row.cfg.find(" \n") != std::string::npos) continue;
     Scratch s;
     s.makeDir("data");
     s.makeDir("pkt");

@@ -146,7 +146,12 @@ TEST(ScanPacket, ADirectoryNamedLikeAPacketIsNoRegularFile) {
   std::filesystem::create_directory(f.dir.path("dir.pkt"));
   const std::string name = f.dir.name("dir.pkt");
   scanPacket(f.run, name);
+#if defined(_WIN32)
+  // The Win32 runtime does not open a directory at all.
+  EXPECT_EQ(f.errors(), incorrect(name, "cannot be opened: " + std::string(std::strerror(EACCES))));
+#else
   EXPECT_EQ(f.errors(), incorrect(name, "not a regular file"));
+#endif
   EXPECT_TRUE(f.dir.exists("dir.pkt"));
 }
 
