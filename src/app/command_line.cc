@@ -10,7 +10,8 @@ const char kUsageText[] =
     " -b mask        --build mask        build path files   [default   NO]\n"
     " -l             --clean             delete old pathes  [default   NO]\n"
     " -n             --noscan            not scan pkt-files [default SCAN]\n"
-    " -v             --ver               current version\n";
+    " -v             --ver               current version\n"
+    " -t             --test              check the configuration, change nothing\n";
 
 const char kVersionLine[] = "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n";
 
@@ -50,8 +51,10 @@ void parseCommandLine(RunState& run, int argc, const char* const* argv) {
                nameFlag("noscan", &run.noScan,
                letterAction('v', version,
                nameAction("ver", version,
+               letterFlag('t', &run.testConfig,
+               nameFlag("test", &run.testConfig,
                nameAction("help", help,
-               nameAction("version", versionOnly)))))))))))),
+               nameAction("version", versionOnly)))))))))))))),
                handlers);
   // clang-format on
 }

@@ -17,8 +17,8 @@ struct UsageExit {
 };
 
 // Parses the command line into the run state's cfgFile, buildMask, doClean
-// and noScan; -v prints the version line and parsing goes on, --version
-// prints it and ends the run.
+// noScan and testConfig; -v prints the version line and parsing goes on,
+// --version prints it and ends the run.
 void parseCommandLine(RunState& run, int argc, const char* const* argv);
 
 }  // namespace linktrail

@@ -10,11 +10,13 @@
 #include "base/file_names.h"
 #include "clean/clean.h"
 #include "lib/date_time.h"
+#include "lib/file_system.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
 #include "pkt/scan.h"
 #include "report/report.h"
 #include "run/config.h"
+#include "run/config_check.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
 
@@ -29,6 +31,16 @@ constexpr int32_t kLockWaitMs = 10000;
 void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
   readConfig(run, cfg.get());
   cfg.close();
+  // Nothing is touched, not even the log, for a configuration the run
+  // cannot use: an Address that did not read (already reported) or a
+  // directory it cannot work in.
+  if (run.configWrong) return;
+  for (const ConfigFinding& problem : checkPaths(run, PathCheck::kBeforeRun)) {
+    std::fprintf(run.errors, "Linktrail: %s; nothing was done\n", problem.text.c_str());
+    run.configWrong = true;
+  }
+  std::fflush(run.errors);
+  if (run.configWrong) return;
 
   if (!run.Log.empty()) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
@@ -59,7 +71,9 @@ std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
   } catch (const UsageExit& done) {
     return done.status;
   }
-  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(argc > 0 ? argv[0] : "");
+  // The configuration named after the program lies beside its file, also
+  // when it was started through PATH by its bare name.
+  if (!run.cfgFile) run.cfgFile = defaultConfigFileName(programFile(argc > 0 ? argv[0] : ""));
   cfg = autoPtr<FILE>(run.cfgFile->c_str(), "r");
   if (!cfg) {
     std::fprintf(run.console, "Error open cfg: %s\n", run.cfgFile->c_str());
@@ -137,6 +151,12 @@ int runProgram(int argc, const char* const* argv) {
   RunState run = startRun();
   autoPtr<FILE> cfg;
   if (const std::optional<int> status = openConfig(run, argc, argv, cfg)) return *status;
+  // The check reads the configuration and changes nothing, not even the lock
+  // file, so it runs without the lock.
+  if (run.testConfig) {
+    cfg.close();
+    return guardInternalFailures(run, [&] { return testConfiguration(run); });
+  }
   MutexSem lock = singleInstanceLock(*run.cfgFile);
   if (!lockObtained(run, singleInstanceLockName(*run.cfgFile), lock.request(kLockWaitMs),
                     lock.error()))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/base_file.h"
 #include "base/file_names.h"
@@ -15,13 +16,21 @@ void Area::loadBase(const std::string& dataDir) {
   records.clear();
   hopIndex.clear();
   loaded = true;
+  readFailure.clear();
   autoPtr<FILE> file(baseFileName(dataDir, tag).c_str(), "rb");
-  if (!file) return;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return;
-  const long size = std::ftell(file.get());
-  if (size < static_cast<long>(kRecordSize) || std::fseek(file.get(), 0, SEEK_SET) != 0) return;
-  // The size the system reports is not trusted with the allocation: for a
-  // directory in the file's place it can be huge. A base up to 1 MiB is read
+  if (!file) {
+    // Only a base not written yet is empty.
+    if (const int error = openFailure(); error != ENOENT) readFailure = std::strerror(error);
+    return;
+  }
+  const long size = openFileSize(file.get());
+  if (size < 0) {
+    readFailure = "not a regular file";
+    return;
+  }
+  if (size < static_cast<long>(kRecordSize)) return;
+  // The size the system reports is not trusted with the allocation: where
+  // the system cannot tell a directory from a file, it can be huge. A base up to 1 MiB is read
   // in one piece, a larger one in pieces of that size while data comes; only
   // what the reads delivered counts, as the file may have shrunk meanwhile.
   constexpr std::size_t kPiece = (std::size_t{1} << 20) / kRecordSize * kRecordSize;
@@ -35,12 +44,17 @@ void Area::loadBase(const std::string& dataDir) {
     got += read;
     if (read < piece) break;
   }
+  if (std::ferror(file.get()) != 0) {
+    readFailure = std::strerror(errno);
+    return;
+  }
   records = decodeBase(image.data(), got);
 }
 
 bool Area::saveBase(const std::string& dataDir) {
   // The new base is written beside the old one and then takes its place, so
   // a crash or a full disk during the write never costs the old routes.
+  if (!readFailure.empty()) return false;  // the routes in the file are not ours to drop
   const std::string name = baseFileName(dataDir, tag);
   const std::string temp = baseTempFileName(name);
   const std::vector<unsigned char> image = encodeBase(records);

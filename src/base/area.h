@@ -19,7 +19,9 @@ class Area {
   explicit Area(int32_t keepDays) : keepDays(keepDays) {}
 
   // Replaces records with the content of the base file and sets loaded (also
-  // when the file is missing or too short to hold a record).
+  // when the file is missing or too short to hold a record). A base that is
+  // there but cannot be read is no empty base: readFailure says why, and
+  // saveBase will not write over it.
   void loadBase(const std::string& dataDir);
   // Writes records to the base file beside the old one and puts it in its
   // place; clears changed only when the new base is safely on disk. False
@@ -36,8 +38,9 @@ class Area {
   HopIndex hopIndex;  // the record search of the scan
   bool loaded = false;
   bool changed = false;
-  int32_t ownNet = 0;   // 0: the net of the Address setting
-  int32_t ownNode = 0;  // 0: the node of the Address setting
+  std::string readFailure;  // why the base file could not be read; empty when it was
+  int32_t ownNet = 0;       // 0: the net of the Address setting
+  int32_t ownNode = 0;      // 0: the node of the Address setting
 };
 
 }  // namespace linktrail

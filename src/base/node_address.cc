@@ -47,4 +47,11 @@ bool scanNetNode(const char* text, NodeAddress* address) {
   return true;
 }
 
+bool scanNetworkAddress(const char* text, NodeAddress* address) {
+  if (scanNetNode(text, address)) return true;
+  int32_t zone = 0;
+  const char* p = scanInt(text, &zone);
+  return p != nullptr && *p == ':' && scanNetNode(p + 1, address);
+}
+
 }  // namespace linktrail

@@ -27,4 +27,10 @@ int32_t leadingInt(const char* text);
 // rest of the text is ignored.
 bool scanNetNode(const char* text, NodeAddress* address);
 
+// An address as mailers, tossers and nodelists write it: net/node,
+// zone:net/node, zone:net/node.point, each with an optional @domain. Only
+// net/node is kept; after the node the text is not looked at, as with
+// scanNetNode.
+bool scanNetworkAddress(const char* text, NodeAddress* address);
+
 }  // namespace linktrail

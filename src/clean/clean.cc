@@ -31,7 +31,17 @@ void cleanBases(RunState& run) {
   std::vector<std::string> deadAreas;
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
-    if (!area.purgeOld(run.DataDir, run.runDay)) {
+    const bool reportedByScan = area.loaded;
+    const bool saved = area.purgeOld(run.DataDir, run.runDay);
+    if (!area.readFailure.empty()) {
+      // A base that cannot be read is not empty: its area is not dead.
+      if (!reportedByScan)
+        reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
+                          systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
+                          area.readFailure.c_str());
+      continue;
+    }
+    if (!saved) {
       const int error = errno;
       reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
                         baseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
@@ -41,6 +51,7 @@ void cleanBases(RunState& run) {
     // deletes read-only files, and a file that is not there is no error.
     removeFile(baseFileName(run.DataDir, area.tag).c_str());
     removeFile(reportFileName(run.DataDir, area.tag).c_str());
+    logLine(run, "Kill area %s\n", key.c_str());
     deadAreas.push_back(key);
   }
   sweepEmptyBases(run.DataDir);

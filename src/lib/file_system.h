@@ -16,6 +16,11 @@ namespace linktrail {
 // writers ("w") where the system supports it. Null when the open failed.
 FILE* openFile(const char* name, const char* mode, const char* share = nullptr);
 
+// Why the last failed openFile of this process failed, as a C errno value:
+// ENOENT for a name that does not exist, which is what tells a base not yet
+// written from one that cannot be read.
+int openFailure();
+
 // Size of a file just opened for reading, as seeking to its end and ftell
 // would give it; the stream is left at its start. -1 when it cannot be
 // measured (a size beyond a long, and where the system tells it, anything
@@ -40,6 +45,25 @@ int truncateFile(const char* name, long size);
 
 // The absolute form of a path as the system gives it; false when it cannot.
 bool systemFullPath(const char* path, std::string* result);
+
+// What a name stands for on the system. kOther: a device, a pipe, or a name
+// the system cannot look at (a directory on its way that may not be listed).
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
+PathKind pathKind(const char* name);
+
+// Whether the system lets this process read the file (list the directory),
+// or write the file (create files in the directory). Nothing is opened to
+// learn it.
+bool mayRead(const char* name);
+bool mayWrite(const char* name);
+
+// A name as the system writes it, for messages: the POSIX layers give "/"
+// for every "\".
+std::string systemName(const char* name);
+
+// The program's own file, where the configuration named after it lies: its
+// real full path where the system tells it, else `argv0` as it was given.
+std::string programFile(const char* argv0);
 
 // Names (without directory) of the ordinary files in `directory` (which ends
 // in "\" or is empty for the current one) that match `pattern`, in the order

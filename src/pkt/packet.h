@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace linktrail {
 
@@ -25,6 +26,18 @@ inline bool packetHeaderPasses(const unsigned char* header) {
   const uint16_t month = wordAt(header + 6);
   const uint16_t day = wordAt(header + 8);
   return month <= 12 && day >= 1 && day <= 31 && wordAt(header + 18) == kPacketType;
+}
+
+// Why a header fails those checks, the first that fails in their order;
+// empty when it passes.
+inline std::string packetHeaderFault(const unsigned char* header) {
+  const uint16_t month = wordAt(header + 6);
+  const uint16_t day = wordAt(header + 8);
+  const uint16_t type = wordAt(header + 18);
+  if (month > 12) return "bad month " + std::to_string(month);
+  if (day < 1 || day > 31) return "bad day " + std::to_string(day);
+  if (type != kPacketType) return "not type 2 but " + std::to_string(type);
+  return {};
 }
 
 }  // namespace linktrail

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/file_names.h"
 #include "lib/file_system.h"
@@ -20,7 +21,19 @@ namespace {
 // the data and the searches' look-ahead stay inside the buffer.
 constexpr std::size_t kBodySlack = 128;
 
-const char kIncorrectPacket[] = "Incorrect packet file (or version): %s\n";
+// The reason in parentheses follows the name, so the line still begins as
+// it always did for the scripts that look for it.
+const char kIncorrectPacket[] = "Incorrect packet file (or version): %s (%s)\n";
+
+void reportIncorrectPacket(RunState& run, const std::string& name, const std::string& reason) {
+  reportError(run, kIncorrectPacket, systemName(name.c_str()).c_str(), reason.c_str());
+}
+
+std::string tooShort(std::size_t size) {
+  return "too short: " + std::to_string(size) + " bytes";
+}
+
+const char kNoEndMarker[] = "no end marker: the last two bytes are not zero";
 
 // The zero that ends a string starting at `from`, inside data[0, size); null
 // when the string runs to the end of the data.
@@ -29,23 +42,25 @@ const char* stringEnd(const char* data, std::size_t size, std::size_t from) {
   return static_cast<const char*>(std::memchr(data + from, 0, size - from));
 }
 
-// The header checks in their order on the bytes of a whole packet.
-bool packetBytesPass(const char* bytes, std::size_t size) {
-  if (size < kPacketHeaderSize) return false;
-  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return false;
-  return packetHeaderPasses(reinterpret_cast<const unsigned char*>(bytes));
+// The header checks in their order on the bytes of a whole packet; why the
+// packet fails them, empty when it passes.
+std::string packetBytesFault(const char* bytes, std::size_t size) {
+  if (size < kPacketHeaderSize) return tooShort(size);
+  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return kNoEndMarker;
+  return packetHeaderFault(reinterpret_cast<const unsigned char*>(bytes));
 }
 
 // The same checks on the file, reading only what they look at.
-bool packetPasses(FILE* file, long size) {
-  if (size < static_cast<long>(kPacketHeaderSize)) return false;
+std::string packetFault(FILE* file, long size) {
+  if (size < static_cast<long>(kPacketHeaderSize)) return tooShort(static_cast<std::size_t>(size));
   unsigned char last[2] = {1, 1};
-  if (std::fseek(file, size - 2, SEEK_SET) != 0 || std::fread(last, 1, 2, file) != 2) return false;
-  if (last[0] != 0 || last[1] != 0) return false;
+  if (std::fseek(file, size - 2, SEEK_SET) != 0 || std::fread(last, 1, 2, file) != 2)
+    return "cannot be read";
+  if (last[0] != 0 || last[1] != 0) return kNoEndMarker;
   unsigned char header[kPacketHeaderSize] = {};
-  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-  if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize) return false;
-  return packetHeaderPasses(header);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return "cannot be read";
+  if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize) return "cannot be read";
+  return packetHeaderFault(header);
 }
 
 // Bytes read from offset 0 into `to`, at most `count`.
@@ -79,8 +94,16 @@ void walkEchoMessage(RunState& run, const char* text, const char* textEnd, std::
   Area* area = run.AreaTable.find(*key);
   if (area == nullptr) area = autoAddArea(run, *key, packet);
   if (area == nullptr) return;
-  if (!area->loaded) area->loadBase(run.DataDir);
-  addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));
+  if (!area->loaded) {
+    area->loadBase(run.DataDir);
+    if (!area->readFailure.empty())
+      reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
+                        systemName(baseFileName(run.DataDir, area->tag).c_str()).c_str(),
+                        area->readFailure.c_str());
+  }
+  // Routes added to a base that could not be read would be saved over it.
+  if (area->readFailure.empty())
+    addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));
 }
 
 }  // namespace
@@ -120,7 +143,8 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
   if (!file) {
     // Never read, so never deleted: it may be a good packet still being
     // written by the mailer.
-    reportError(run, kIncorrectPacket, name.c_str());
+    reportIncorrectPacket(run, name,
+                          "cannot be opened: " + std::string(std::strerror(openFailure())));
     return;
   }
   // Unbuffered, the stream reads nothing ahead: the read of a packet goes
@@ -130,7 +154,7 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
   // from where the open left the stream: open, size, read, close.
   const long size = openFileSize(file.get());
   if (size < 0) {
-    reportError(run, kIncorrectPacket, name.c_str());  // unmeasurable: keep it
+    reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
     return;
   }
 
@@ -146,10 +170,10 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
     got = std::fread(body->data(), 1, whole, file.get());
     readWhole = got == whole;
   }
-  const bool passes =
-      readWhole ? packetBytesPass(body->data(), whole) : packetPasses(file.get(), size);
-  if (!passes) {
-    reportError(run, kIncorrectPacket, name.c_str());
+  const std::string fault =
+      readWhole ? packetBytesFault(body->data(), whole) : packetFault(file.get(), size);
+  if (!fault.empty()) {
+    reportIncorrectPacket(run, name, fault);
     file.close();
     if (run.KillPkt) removeFile(name.c_str());
     return;

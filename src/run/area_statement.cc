@@ -50,7 +50,7 @@ Area parseAreaStatement(const RunState& run, const char* line, std::string* key)
   area.keepDays = leadingInt(days.c_str());
   if (nextWord(statement, &pos, &address)) {
     NodeAddress own;
-    if (!scanNetNode(address.c_str(), &own)) throw fail();
+    if (!scanNetworkAddress(address.c_str(), &own)) throw fail();
     area.ownNet = own.net;
     area.ownNode = own.node;
   } else {
@@ -62,13 +62,18 @@ Area parseAreaStatement(const RunState& run, const char* line, std::string* key)
 
 std::string statementAreaKey(const char* line) {
   if (!isAreaStatement(line)) return {};
+  std::string word;
+  if (!statementWord(line, 1, &word)) return {};
+  return areaKey(word);
+}
+
+bool statementWord(const char* line, int index, std::string* word) {
   std::string statement = line;
   chopLineEnd(&statement);
   std::size_t pos = 0;
-  std::string word;
-  for (int n = 0; n < 2; ++n)
-    if (!nextWord(statement, &pos, &word)) return {};
-  return areaKey(word);
+  for (int n = 0; n <= index; ++n)
+    if (!nextWord(statement, &pos, word)) return false;
+  return true;
 }
 
 std::string areaKey(const std::string& echoTag) {

@@ -1,5 +1,5 @@
 // The Area statement of the configuration file, "Area <echo tag> <days>
-// [<net/node>]": read by the configuration reader, recognised by the rewrite
+// [<address>]": read by the configuration reader, recognised by the rewrite
 // that comments dead areas out, and composed by the auto-creation of areas met
 // in packets, so that all three take a statement the same way.
 #pragma once
@@ -27,6 +27,10 @@ Area parseAreaStatement(const RunState& run, const char* line, std::string* key)
 // for an Area statement, empty for any other line and for a statement without
 // a tag.
 std::string statementAreaKey(const char* line);
+
+// Word `index` (0 for the keyword) of a statement line as the statement's
+// reader splits it; false when the line has fewer words.
+bool statementWord(const char* line, int index, std::string* word);
 
 // The area key of an echo tag: a to z in capitals, every other byte as it is.
 std::string areaKey(const std::string& echoTag);

@@ -1,10 +1,12 @@
 #include "run/config.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/ascii.h"
 #include "run/area_statement.h"
 #include "run/config_piece.h"
+#include "run/text_failure.h"
 
 namespace linktrail {
 
@@ -37,60 +39,218 @@ constexpr KeywordName kKeywords[] = {
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
 };
 
-void applyStatement(RunState& run, const std::string& line) {
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The letters a line begins with: the word a keyword would be.
+std::string leadingLetters(const char* line) {
+  const char* end = line;
+  while (isAsciiLetter(*end)) ++end;
+  return std::string(line, end);
+}
+
+// Letters typed wrong, missing, extra or swapped, whatever their case.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  auto same = [](char x, char y) { return asciiUpper(x) == asciiUpper(y); };
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The keyword a word unknown to the reader was probably meant to be; null
+// when none is near. Short keywords allow one slip, longer ones two.
+const char* nearKeyword(const std::string& word) {
+  if (word.size() < 3) return nullptr;
+  auto near = [&](const char* keyword) {
+    return editDistance(word, keyword) <= (std::strlen(keyword) <= 4 ? 1u : 2u);
+  };
+  if (near("Area")) return "Area";
+  for (const KeywordName& k : kKeywords)
+    if (near(k.text)) return k.text;
+  return nullptr;
+}
+
+bool endsInBlank(const char* value) {
+  const std::size_t length = std::strlen(value);
+  return length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t');
+}
+
+// Judges one statement line for a check; the reading itself is done by
+// applyStatement, so the two cannot take a line differently.
+class LineJudge {
+ public:
+  LineJudge(ConfigCheck* check, int line) : check_(check), line_(line) {}
+
+  void add(const std::string& text) {
+    if (check_ != nullptr) check_->findings.push_back({line_, text});
+  }
+
+  // A keyword followed by more letters: "LogFile x" is Log = "File x".
+  void gluedKeyword(const char* line, const char* keyword) {
+    if (check_ == nullptr) return;
+    const std::string word = leadingLetters(line);
+    if (word.size() <= std::strlen(keyword)) return;
+    // "PktPathC:\IN" is a path glued to its keyword, as the reader allows.
+    const char after = line[word.size()];
+    if (after != '\0' && after != ' ' && after != '\t') return;
+    if (std::strcmp(keyword, "Area") == 0)
+      add("\"" + word + "\" is read as an Area statement");
+    else
+      add("\"" + word + "\" is read as " + keyword + " with the value \"" +
+          skipBlanks(line + std::strlen(keyword)) + "\"");
+  }
+
+  void unknownLine(const char* line) {
+    if (check_ == nullptr) return;
+    if (*skipBlanks(line) == '\0') return;  // an empty line
+    if (line[0] == ' ' || line[0] == '\t') {
+      add("the line begins with a blank or a tab and is ignored");
+      return;
+    }
+    const std::string word = leadingLetters(line);
+    const char* meant = nearKeyword(word);
+    std::string text = "unknown keyword \"" + (word.empty() ? std::string(line, 1) : word) + "\"";
+    if (meant != nullptr) text += std::string(" (") + meant + "?)";
+    add(text + "; the line is ignored");
+  }
+
+  void areaStatement(const char* line) {
+    if (check_ == nullptr) return;
+    std::string days;
+    if (!statementWord(line, 2, &days)) return;
+    int32_t value = 0;
+    const char* end = scanInt(days.c_str(), &value);
+    if (end == nullptr)
+      add("keep time \"" + days + "\" is not a number; the area keeps its routes 0 days");
+    else if (*end != '\0')
+      add("keep time \"" + days + "\" is read as " + std::to_string(value));
+  }
+
+  void trailingBlanks(const char* keyword, const char* value) {
+    if (endsInBlank(value))
+      add(std::string(keyword) + " \"" + value + "\" ends in blanks, which are part of the name");
+  }
+
+  void setLine(int* line) {
+    if (check_ != nullptr) *line = line_;
+  }
+  ConfigCheck* check() { return check_; }
+
+ private:
+  ConfigCheck* check_;
+  int line_;
+};
+
+void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge) {
+  judge.gluedKeyword(line.c_str(), "Area");
+  std::string key;
+  Area area;
+  if (judge.check() == nullptr) {
+    area = parseAreaStatement(run, line.c_str(), &key);
+  } else {
+    try {
+      area = parseAreaStatement(run, line.c_str(), &key);
+    } catch (const TextFailure& failure) {
+      judge.add(failure.text);
+      return;
+    }
+    judge.areaStatement(line.c_str());
+  }
+  run.AreaTable.insert(key, area);
+}
+
+void applySetting(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
+  switch (k.keyword) {
+    case Keyword::KillPkt:
+      if (startsWithNoCase(value, "yes"))
+        run.KillPkt = true;
+      else if (startsWithNoCase(value, "no"))
+        run.KillPkt = false;
+      else
+        judge.add(std::string("KillPkt \"") + value +
+                  "\" is neither Yes nor No; the setting is unchanged");
+      break;
+    case Keyword::PktPath:
+      run.PktPath = directoryValue(value);
+      judge.trailingBlanks(k.text, value);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->pktPathLine);
+      break;
+    case Keyword::DataDir:
+      run.DataDir = directoryValue(value);
+      judge.trailingBlanks(k.text, value);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->dataDirLine);
+      break;
+    case Keyword::Log:
+      run.Log = value;
+      judge.trailingBlanks(k.text, value);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->logLine);
+      break;
+    case Keyword::Shift:
+    case Keyword::Default: {
+      int32_t& setting = k.keyword == Keyword::Shift ? run.Shift : run.Default;
+      if (int32_t n = leadingInt(value); n >= 1)
+        setting = n;
+      else
+        judge.add(std::string(k.text) + " \"" + value +
+                  "\" is not a number of 1 or more; the setting is unchanged");
+      break;
+    }
+    case Keyword::NoComment:
+      run.NoComment = true;
+      break;
+    case Keyword::Address:
+      // Every tree would be rooted at a wrong address: the run must not go on.
+      if (!scanNetworkAddress(value, &run.Address)) {
+        if (judge.check() != nullptr) {
+          judge.add(std::string("Invalid address ") + value);
+        } else {
+          std::fprintf(run.errors, "Invalid address %s\n", value);
+          std::fflush(run.errors);
+          run.configWrong = true;
+        }
+      }
+      break;
+  }
+}
+
+void applyStatement(RunState& run, const std::string& line, LineJudge& judge) {
   if (isAreaStatement(line.c_str())) {
-    std::string key;
-    Area area = parseAreaStatement(run, line.c_str(), &key);
-    run.AreaTable.insert(key, area);
+    applyAreaStatement(run, line, judge);
     return;
   }
   for (const KeywordName& k : kKeywords) {
     if (!startsWithNoCase(line.c_str(), k.text)) continue;
-    const char* value = skipBlanks(line.c_str() + std::strlen(k.text));
-    switch (k.keyword) {
-      case Keyword::KillPkt:
-        if (startsWithNoCase(value, "yes"))
-          run.KillPkt = true;
-        else if (startsWithNoCase(value, "no"))
-          run.KillPkt = false;
-        break;
-      case Keyword::PktPath:
-        run.PktPath = directoryValue(value);
-        break;
-      case Keyword::DataDir:
-        run.DataDir = directoryValue(value);
-        break;
-      case Keyword::Log:
-        run.Log = value;
-        break;
-      case Keyword::Shift:
-        if (int32_t n = leadingInt(value); n >= 1) run.Shift = n;
-        break;
-      case Keyword::Default:
-        if (int32_t n = leadingInt(value); n >= 1) run.Default = n;
-        break;
-      case Keyword::NoComment:
-        run.NoComment = true;
-        break;
-      case Keyword::Address:
-        if (!scanNetNode(value, &run.Address)) {
-          std::fprintf(run.errors, "Invalid address %s\n", value);
-          std::fflush(run.errors);
-        }
-        break;
-    }
+    judge.gluedKeyword(line.c_str(), k.text);
+    applySetting(run, k, skipBlanks(line.c_str() + std::strlen(k.text)), judge);
     return;
   }
+  judge.unknownLine(line.c_str());
 }
 
 }  // namespace
 
-void readConfig(RunState& run, FILE* file) {
+void readConfig(RunState& run, FILE* file, ConfigCheck* check) {
   std::string piece;
-  while (readPiece(file, &piece)) {
+  int line = 1;
+  bool lineEnded = false;
+  while (readPiece(file, &piece, &lineEnded)) {
+    // The rest of a long line is a piece of its own, on the same line.
+    const int pieceLine = line;
+    if (lineEnded) ++line;
     if (piece[0] == ';' || piece[0] == '#') continue;
     chopLineEnd(&piece);
-    applyStatement(run, piece);
+    LineJudge judge(check, pieceLine);
+    applyStatement(run, piece, judge);
   }
 }
 

@@ -25,8 +25,9 @@ bool readRawPiece(FILE* file, std::string* piece) {
   return !piece->empty();
 }
 
-bool readPiece(FILE* file, std::string* piece) {
+bool readPiece(FILE* file, std::string* piece, bool* lineEnded) {
   if (!readRawPiece(file, piece)) return false;
+  if (lineEnded != nullptr) *lineEnded = piece->back() == '\n';
   // A CR LF can only end a raw piece.
   const std::size_t size = piece->size();
   if (size >= 2 && (*piece)[size - 2] == '\r' && (*piece)[size - 1] == '\n')

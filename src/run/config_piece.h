@@ -20,8 +20,9 @@ bool readRawPiece(FILE* file, std::string* piece);
 
 // The next piece as the reader takes it: the same characters with CR LF as one
 // line feed, ending at a zero byte as the C string it was read into would.
-// False at the end of the file.
-bool readPiece(FILE* file, std::string* piece);
+// False at the end of the file. *lineEnded, when given, tells whether the
+// piece ended its line (the next piece begins a new one).
+bool readPiece(FILE* file, std::string* piece, bool* lineEnded = nullptr);
 
 // Removes one line end, LF or CR LF.
 void chopLineEnd(std::string* line);

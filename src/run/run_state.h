@@ -23,6 +23,7 @@ struct RunState {
   std::optional<std::string> buildMask;
   bool doClean = false;
   bool noScan = false;
+  bool testConfig = false;  // -t: check the configuration and do nothing else
 
   // Configuration file settings (the members carry the keywords' names).
   bool KillPkt = false;

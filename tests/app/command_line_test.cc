@@ -34,8 +34,9 @@ struct Outcome {
   // What the command line chose, for comparing two of them.
   std::string chosen() const {
     return "cfg " + run.cfgFile.value_or("-") + ", build " + run.buildMask.value_or("-") +
-           (run.doClean ? ", clean" : "") + (run.noScan ? ", no scan" : "") + ", console [" +
-           console + "]" + (usage ? ", usage" : "");
+           (run.doClean ? ", clean" : "") + (run.noScan ? ", no scan" : "") +
+           (run.testConfig ? ", test" : "") + ", console [" + console + "]" +
+           (usage ? ", usage" : "");
   }
 
   RunFixture fixture{RunFixture::kInitialValues};

@@ -65,6 +65,7 @@ TEST(LoadBase, MissingFileIsAnEmptyLoadedBase) {
   area.loadBase(dir.dir());
   EXPECT_TRUE(area.loaded);
   EXPECT_TRUE(area.records.empty());
+  EXPECT_EQ(area.readFailure, "");  // not written yet: truly empty
   EXPECT_FALSE(dir.exists("NONE.ptb"));
 }
 
@@ -92,13 +93,32 @@ TEST(LoadBase, SizesRoundDownToWholeRecords) {
   }
 }
 
-TEST(LoadBase, ADirectoryInPlaceOfTheFileIsAnEmptyBase) {
+TEST(LoadBase, ADirectoryInPlaceOfTheFileIsABaseThatCannotBeRead) {
   TempDir dir;
   std::filesystem::create_directory(dir.path("ODD.ptb"));
   Area area = areaTagged("ODD");
+  area.records = {kHopA};
   area.loadBase(dir.dir());
   EXPECT_TRUE(area.loaded);
   EXPECT_TRUE(area.records.empty());
+  EXPECT_NE(area.readFailure, "");
+  // Nothing is written over it, and aging does not touch it either.
+  area.records = {kHopB};
+  area.changed = true;
+  EXPECT_FALSE(area.saveBase(dir.dir()));
+  EXPECT_TRUE(area.changed);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path("ODD.ptb")));
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"ODD.ptb"});
+}
+
+TEST(LoadBase, AReadableBaseClearsAnEarlierFailure) {
+  TempDir dir;
+  dir.write("A.ptb", image({kHopA}));
+  Area area = areaTagged("A");
+  area.readFailure = "earlier";
+  area.loadBase(dir.dir());
+  EXPECT_EQ(area.readFailure, "");
+  EXPECT_EQ(area.records.size(), 1u);
 }
 
 TEST(LoadBase, BaseLargerThanOneReadPieceLoadsWhole) {

@@ -4,14 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "e2e.h"
 #include "support/expected_files.h"
+#include "support/packet_builder.h"
 
 namespace linktrail::e2e {
 namespace {
 
 using test::base;
+
+// The log of a run: its header, a line naming each dead area, the statistics
+// with the count of AREA lines commented out.
+std::string logOf(int32_t killed, const std::vector<std::string>& dead = {}) {
+  std::string text = "--- <now> ---\n";
+  for (const std::string& key : dead) text += "Kill area " + key + "\n";
+  text += "    Packets:     0  Messages:     0\n";
+  if (killed != 0) text += "    New areas:   0  Kill areas:   " + std::to_string(killed) + "\n";
+  return lines(text);
+}
 
 TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
   Scratch s;
@@ -47,7 +60,8 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
   EXPECT_EQ(s.read("t.bak"), config);
   EXPECT_EQ(s.list(""),
             besideLockFile(std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), runLog(3));
+  // Two AREA lines of AGED were commented out, and NEVER's one.
+  EXPECT_EQ(maskDates(s.read("run.log")), logOf(3, {"AGED", "NEVER"}));
 }
 
 TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
@@ -70,7 +84,7 @@ TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   EXPECT_EQ(s.read("t.cfg"), lines("NoComment\nLog run.log\n"));
   EXPECT_EQ(s.read("t.bak"), first);
   EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), runLog(1) + runLog(1));
+  EXPECT_EQ(maskDates(s.read("run.log")), logOf(1, {"AGED"}) + logOf(1, {"LIVE"}));
 }
 
 TEST(Clean, WithoutDeadAreasTheConfigurationIsNotTouched) {
@@ -103,7 +117,7 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
   EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(
       maskDates(s.read("run.log")),
-      lines("--- <now> ---\n") + report +
+      lines("--- <now> ---\nKill area GONE\n") + report +
           lines("    Packets:     0  Messages:     0\n    New areas:   0  Kill areas:   1\n"));
 }
 
@@ -120,8 +134,45 @@ TEST(Clean, BlockedTemporaryNameIsReportedAndTheConfigurationKept) {
   EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")),
-            lines("--- <now> ---\n") + report + lines("    Packets:     0  Messages:     0\n"));
+  EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\nKill area GONE\n") + report +
+                                              lines("    Packets:     0  Messages:     0\n"));
+}
+
+// A base that cannot be read (here a directory in its place) is no empty
+// base: it is reported, and neither the clean pass nor the scan's save
+// touches it or kills its area.
+TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
+  for (const bool scan : {false, true}) {
+    SCOPED_TRACE(scan ? "scan and clean" : "clean");
+    Scratch s;
+    const std::string config = lines("Log run.log\nDataDir data\nPktPath in\nArea ODD 30\n");
+    s.write("t.cfg", config);
+    s.makeDir("in");
+    s.makeDir("data");
+    s.makeDir("data/ODD.ptb");
+    s.write("data/ODD.ptb/keep", "x");
+    // A message of the area: the scan loads its base and must not save it.
+    s.write("in/a.pkt", test::packet({test::echoMessage("ODD", {"5020/2"})}));
+    std::vector<std::string> args = {"-l", "-c", "t.cfg"};
+    if (!scan) args.insert(args.begin(), "-n");
+    const RunResult r = s.run(args);
+    EXPECT_EQ(r.status, 4);
+    const std::string name = build() == "posix" ? "data/ODD.ptb" : "data\\ODD.ptb";
+    const std::string start = "Linktrail: cannot read " + name + ": ";
+    const std::string end = "; the area is left alone" + eol();
+    EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    ASSERT_GE(r.err.size(), end.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << r.err;
+    EXPECT_EQ(r.err.find(eol()), r.err.size() - eol().size()) << "reported once: " << r.err;
+    EXPECT_EQ(s.read("t.cfg"), config);
+    EXPECT_EQ(s.read("data/ODD.ptb/keep"), "x");
+    EXPECT_EQ(s.list(""),
+              besideLockFile(std::vector<std::string>{"data", "in", "run.log", "t.cfg"}));
+    EXPECT_EQ(s.list("data"), std::vector<std::string>{"ODD.ptb"});
+    const std::string log = s.read("run.log");
+    EXPECT_NE(log.find(r.err), std::string::npos) << log;
+    EXPECT_EQ(log.find("Kill area"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

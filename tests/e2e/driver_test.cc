@@ -22,7 +22,8 @@ const char kUsage[] =
     " -b mask        --build mask        build path files   [default   NO]\n"
     " -l             --clean             delete old pathes  [default   NO]\n"
     " -n             --noscan            not scan pkt-files [default SCAN]\n"
-    " -v             --ver               current version\n";
+    " -v             --ver               current version\n"
+    " -t             --test              check the configuration, change nothing\n";
 
 TEST(Driver, MissingConfigurationFileEndsWithStatusOne) {
   Scratch s;
@@ -198,14 +199,25 @@ TEST(Driver, ConfigurationWithCrLfLineEnds) {
   EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.cfg"}));
 }
 
-TEST(Driver, InvalidAddressIsReportedAndTheRunGoesOn) {
+TEST(Driver, AddressesAsTheNetworkWritesThemAreRead) {
   Scratch s;
-  s.write("t.cfg", "Address 2:460/12\nLog run.log\n");
+  s.write("t.cfg", "Address 2:460/12.0@fidonet\nLog run.log\n");
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Driver, AnAddressThatDoesNotReadStopsTheRunBeforeAnything) {
+  Scratch s;
+  s.write("t.cfg", "Address 2:460\nLog run.log\nKillPkt Yes\nPktPath in\n");
+  s.makeDir("in");
+  s.write("in/a.pkt", "not a packet");
+  const RunResult r = s.run({"-l", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, lines("Invalid address 2:460/12\n"));
-  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
+  EXPECT_EQ(r.err, lines("Invalid address 2:460\n"));
+  EXPECT_FALSE(s.exists("run.log"));  // nothing touched, not even the log
+  EXPECT_TRUE(s.exists("in/a.pkt"));
 }
 
 TEST(Driver, EachRunAppendsItsOwnFrameToTheLog) {

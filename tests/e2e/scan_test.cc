@@ -113,9 +113,12 @@ TEST(Scan, KillPktDeletesReadAndRejectedPackets) {
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: ...\nSave  ptb files: \n"));
-  const std::string reports =
-      "Incorrect packet file (or version): in\\month.pkt\n"
-      "Incorrect packet file (or version): in\\short.pkt\n";
+  // The name as the system writes it, and the reason.
+  const std::string in = build() == "posix" ? "in/" : "in\\";
+  const std::string reports = "Incorrect packet file (or version): " + in +
+                              "month.pkt (bad month 13)\n"
+                              "Incorrect packet file (or version): " +
+                              in + "short.pkt (too short: 57 bytes)\n";
   EXPECT_EQ(sortedLines(r.err), lines(reports));
   EXPECT_EQ(s.list("in"), (std::vector<std::string>{".hidden.pkt", "keep.txt"}));
   const std::string log = maskDates(s.read("run.log"));

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "lib/file_system.h"
 #include "pkt/packet.h"
 #include "support/packet_builder.h"
 #include "support/run_fixture.h"
@@ -31,31 +34,40 @@ struct PacketCase {
   const char* what;
   std::string bytes;
   bool accepted;
+  std::string reason;  // in the report of a rejected packet
 };
+
+// The report of a rejected packet: its name as the system writes it, and why.
+std::string incorrect(const std::string& name, const std::string& reason) {
+  return "Incorrect packet file (or version): " + systemName(name.c_str()) + " (" + reason + ")\n";
+}
 
 std::vector<PacketCase> packetCases() {
   const std::string good = packet({echoMessage("AREA.ONE", {"5020/2"})});
   const std::string header = packetHeader();
   PacketHeader plus;
   plus.typePlus = true;
+  const std::string noEnd = "no end marker: the last two bytes are not zero";
   return {
-      {"a whole packet", good, true},
-      {"57 bytes", header.substr(0, 57), false},
-      {"58 bytes, no message", header, true},
-      {"empty file", "", false},
-      {"type 2+ header", packet({echoMessage("AREA.ONE", {"5020/2"})}, plus), true},
-      {"month 0", withWord(good, 6, 0), true},
-      {"month 12", withWord(good, 6, 12), true},
-      {"month 13", withWord(good, 6, 13), false},
-      {"day 0", withWord(good, 8, 0), false},
-      {"day 1", withWord(good, 8, 1), true},
-      {"day 31", withWord(good, 8, 31), true},
-      {"day 32", withWord(good, 8, 32), false},
-      {"type 0", withWord(good, 18, 0), false},
-      {"type 3", withWord(good, 18, 3), false},
-      {"type 0x0102", withWord(good, 18, 0x0102), false},
-      {"last byte not zero", good.substr(0, good.size() - 1) + "\x01", false},
-      {"second last byte not zero", good.substr(0, good.size() - 2) + "\x01" + '\0', false},
+      {"a whole packet", good, true, ""},
+      {"57 bytes", header.substr(0, 57), false, "too short: 57 bytes"},
+      {"58 bytes, no message", header, true, ""},
+      {"empty file", "", false, "too short: 0 bytes"},
+      {"type 2+ header", packet({echoMessage("AREA.ONE", {"5020/2"})}, plus), true, ""},
+      {"month 0", withWord(good, 6, 0), true, ""},
+      {"month 12", withWord(good, 6, 12), true, ""},
+      {"month 13", withWord(good, 6, 13), false, "bad month 13"},
+      {"day 0", withWord(good, 8, 0), false, "bad day 0"},
+      {"day 1", withWord(good, 8, 1), true, ""},
+      {"day 31", withWord(good, 8, 31), true, ""},
+      {"day 32", withWord(good, 8, 32), false, "bad day 32"},
+      {"type 0", withWord(good, 18, 0), false, "not type 2 but 0"},
+      {"type 3", withWord(good, 18, 3), false, "not type 2 but 3"},
+      {"type 0x0102", withWord(good, 18, 0x0102), false, "not type 2 but 258"},
+      {"last byte not zero", good.substr(0, good.size() - 1) + "\x01", false, noEnd},
+      {"second last byte not zero", good.substr(0, good.size() - 2) + "\x01" + '\0', false, noEnd},
+      {"month 13, no end marker", withWord(good, 6, 13).substr(0, good.size() - 1) + "\x01", false,
+       noEnd},
   };
 }
 
@@ -69,8 +81,7 @@ TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
       f.dir.write("a.pkt", c.bytes);
       const std::string name = f.dir.name("a.pkt");
       scanPacket(f.run, name);
-      const std::string report =
-          c.accepted ? "" : "Incorrect packet file (or version): " + name + "\n";
+      const std::string report = c.accepted ? "" : incorrect(name, c.reason);
       EXPECT_EQ(f.errors(), report) << c.what;
       EXPECT_EQ(f.log(), test::textLines(report)) << c.what;
       EXPECT_EQ(f.run.messageCount, c.accepted ? 1 : 0) << c.what;
@@ -103,8 +114,7 @@ TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
       f.dir.write("a.pkt", c.bytes);
       const std::string name = f.dir.name("a.pkt");
       scanPacket(f.run, name, &body);
-      const std::string report =
-          c.accepted ? "" : "Incorrect packet file (or version): " + name + "\n";
+      const std::string report = c.accepted ? "" : incorrect(name, c.reason);
       EXPECT_EQ(f.errors(), report) << c.what;
       EXPECT_EQ(f.run.messageCount - messages, c.accepted ? 1 : 0) << c.what;
       savePass(f.run);
@@ -131,7 +141,23 @@ TEST(ScanPacket, AnUnreadableFileIsReportedAndKept) {
   f.run.KillPkt = true;
   const std::string name = f.dir.name("missing.pkt");
   scanPacket(f.run, name);
-  EXPECT_EQ(f.errors(), "Incorrect packet file (or version): " + name + "\n");
+  EXPECT_EQ(f.errors(), incorrect(name, "cannot be opened: " + std::string(std::strerror(ENOENT))));
+  EXPECT_FALSE(f.dir.exists("missing.pkt"));
+}
+
+TEST(ScanPacket, ADirectoryNamedLikeAPacketIsNoRegularFile) {
+  RunFixture f;
+  f.run.KillPkt = true;
+  std::filesystem::create_directory(f.dir.path("dir.pkt"));
+  const std::string name = f.dir.name("dir.pkt");
+  scanPacket(f.run, name);
+#if defined(_WIN32)
+  // The Win32 runtime does not open a directory at all.
+  EXPECT_EQ(f.errors(), incorrect(name, "cannot be opened: " + std::string(std::strerror(EACCES))));
+#else
+  EXPECT_EQ(f.errors(), incorrect(name, "not a regular file"));
+#endif
+  EXPECT_TRUE(f.dir.exists("dir.pkt"));
 }
 
 TEST(ScanPackets, FindsPacketsWithoutRegardToCaseAndSkipsHiddenFiles) {
@@ -147,7 +173,7 @@ TEST(ScanPackets, FindsPacketsWithoutRegardToCaseAndSkipsHiddenFiles) {
   EXPECT_EQ(f.console(), "Scan  pkt files: ...\n");
   EXPECT_EQ(f.run.packetCount, 3);
   EXPECT_EQ(f.run.messageCount, 2);
-  EXPECT_EQ(f.errors(), "Incorrect packet file (or version): " + f.dir.name("bad.pkt") + "\n");
+  EXPECT_EQ(f.errors(), incorrect(f.dir.name("bad.pkt"), "too short: 5 bytes"));
 }
 
 TEST(ScanPackets, EmptyDirectory) {

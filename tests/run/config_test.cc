@@ -148,10 +148,29 @@ TEST(ReadConfig, SettingLines) {
   }
 }
 
-TEST(ReadConfig, InvalidAddressIsReportedAndKeepsTheSetting) {
-  Read r("Address 460/12\nAddress 2:460/12\nAddress   bad one \nAddress 5020\n");
+TEST(ReadConfig, InvalidAddressIsReportedKeepsTheSettingAndMakesTheConfigurationWrong) {
+  Read r("Address 460/12\nAddress 2:460\nAddress   bad one \nAddress 5020\n");
   EXPECT_EQ(r.run.Address, (NodeAddress{460, 12}));
-  EXPECT_EQ(r.errors, "Invalid address 2:460/12\nInvalid address bad one \nInvalid address 5020\n");
+  EXPECT_EQ(r.errors, "Invalid address 2:460\nInvalid address bad one \nInvalid address 5020\n");
+  EXPECT_TRUE(r.run.configWrong);
+}
+
+TEST(ReadConfig, AddressesAsTheNetworkWritesThem) {
+  const std::pair<const char*, NodeAddress> rows[] = {
+      {"5020/1", {5020, 1}},           {"2:5020/1", {5020, 1}},
+      {"2:5020/1.7", {5020, 1}},       {"2:5020/1.7@fidonet", {5020, 1}},
+      {"2:5020/1@fidonet", {5020, 1}}, {"5020/1@fidonet", {5020, 1}},
+      {"21:1/100.0@fsxnet", {1, 100}},
+  };
+  for (const auto& [text, address] : rows) {
+    SCOPED_TRACE(text);
+    Read r(std::string("Address ") + text + "\nArea TAG 14 " + text + "\n");
+    EXPECT_EQ(r.errors, "");
+    EXPECT_FALSE(r.run.configWrong);
+    EXPECT_EQ(r.run.Address, address);
+    ASSERT_NE(area(r, "TAG"), nullptr);
+    EXPECT_EQ((NodeAddress{area(r, "TAG")->ownNet, area(r, "TAG")->ownNode}), address);
+  }
 }
 
 TEST(ReadConfig, AnInvalidAddressDoesNotEndTheReading) {
@@ -267,7 +286,8 @@ TEST(AreaStatement, FaultsAllRaiseIncorrectLine) {
       {"Area TAG 14 ; old", "Incorrect line: \"Area TAG 14 ; old\""},
       {"Area TAG 14 460", "Incorrect line: \"Area TAG 14 460\""},
       {"Area TAG 14 460/", "Incorrect line: \"Area TAG 14 460/\""},
-      {"Area TAG 14 2:460/12", "Incorrect line: \"Area TAG 14 2:460/12\""},
+      {"Area TAG 14 2:460", "Incorrect line: \"Area TAG 14 2:460\""},
+      {"Area TAG 14 2:/12", "Incorrect line: \"Area TAG 14 2:/12\""},
       {"Area\tTAG\t14", "Incorrect line: \"Area\tTAG\t14\""},
   };
   for (const auto& row : bad) EXPECT_EQ(parse(row[0]).failure, row[1]) << row[0];

@@ -37,6 +37,8 @@ int failedWith(APIRET code) {
   return 1;
 }
 
+int lastOpenFailure = 0;
+
 }  // namespace
 
 FILE* openFile(const char* name, const char* mode, const char* share) {
@@ -61,7 +63,47 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
     else
       errno = error;
   }
+  // The C runtime keeps the reason in errno, in the C library's terms.
+  if (file == nullptr) lastOpenFailure = errno;
   return file;
+}
+
+int openFailure() {
+  return lastOpenFailure;
+}
+
+PathKind pathKind(const char* name) {
+  // A directory name ends in a separator, which a file does not take; the
+  // root of a drive keeps it.
+  std::string path = name;
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+      path[path.size() - 2] != ':')
+    path.pop_back();
+  FILESTATUS3 status{};
+  const APIRET rc = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status);
+  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;
+  if (rc != NO_ERROR) return PathKind::kOther;
+  return (status.attrFile & FILE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
+bool mayRead(const char* name) {
+  FILESTATUS3 status{};
+  return DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+}
+
+bool mayWrite(const char* name) {
+  // Only a file carries a read-only attribute that keeps it from changing.
+  FILESTATUS3 status{};
+  if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
+  return (status.attrFile & FILE_DIRECTORY) != 0 || (status.attrFile & FILE_READONLY) == 0;
+}
+
+std::string systemName(const char* name) {
+  return name;
+}
+
+std::string programFile(const char* argv0) {
+  return argv0;
 }
 
 long openFileSize(FILE* file) {

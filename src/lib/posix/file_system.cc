@@ -14,12 +14,64 @@
 
 namespace linktrail {
 
+namespace {
+int lastOpenFailure = 0;
+}  // namespace
+
 FILE* openFile(const char* name, const char* mode, const char* /*share*/) {
   // POSIX has no share modes; the single-instance lock keeps runs apart.
   std::string stdioMode;
   for (const char* m = mode; *m != '\0'; ++m)
     if (*m != 't') stdioMode += *m;  // text and binary are the same here
-  return std::fopen(systemPath(name).c_str(), stdioMode.c_str());
+  FILE* file = std::fopen(systemPath(name).c_str(), stdioMode.c_str());
+  if (file == nullptr) lastOpenFailure = errno;
+  return file;
+}
+
+int openFailure() {
+  return lastOpenFailure;
+}
+
+PathKind pathKind(const char* name) {
+  // A directory name ends in a separator, which a file does not take.
+  std::string path = systemPath(name);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kOther;
+  if (S_ISREG(info.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  return PathKind::kOther;
+}
+
+namespace {
+// A directory is used through its entries: it must be searchable too.
+bool mayAccess(const char* name, int how) {
+  const std::string path = systemPath(name);
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) how |= X_OK;
+  return ::access(path.c_str(), how) == 0;
+}
+}  // namespace
+
+bool mayRead(const char* name) {
+  return mayAccess(name, R_OK);
+}
+
+bool mayWrite(const char* name) {
+  return mayAccess(name, W_OK);
+}
+
+std::string systemName(const char* name) {
+  return systemPath(name);
+}
+
+std::string programFile(const char* argv0) {
+  // Started through PATH, argv[0] is the bare name; the system knows the file.
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return argv0;
+  return std::string(path, static_cast<std::size_t>(length));
 }
 
 long openFileSize(FILE* file) {

@@ -15,7 +15,10 @@
 
 namespace linktrail {
 
-FILE* openFile(const char* name, const char* mode, const char* share) {
+namespace {
+int lastOpenFailure = 0;
+
+FILE* openShared(const char* name, const char* mode, const char* share) {
   // The runtime opens in text mode unless the mode says "b": lines of the
   // text files end in CR LF.
   if (share == nullptr) return std::fopen(name, mode);
@@ -26,6 +29,55 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
                    : denyWrite           ? _SH_DENYWR
                                          : _SH_DENYNO;
   return ::_fsopen(name, mode, flag);
+}
+}  // namespace
+
+FILE* openFile(const char* name, const char* mode, const char* share) {
+  // The C runtime keeps the reason in errno, in the C library's terms.
+  FILE* file = openShared(name, mode, share);
+  if (file == nullptr) lastOpenFailure = errno;
+  return file;
+}
+
+int openFailure() {
+  return lastOpenFailure;
+}
+
+PathKind pathKind(const char* name) {
+  // A directory name ends in a separator, which a file does not take; the
+  // root of a drive keeps it.
+  std::string path = name;
+  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+      path[path.size() - 2] != ':')
+    path.pop_back();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::kMissing
+                                                                          : PathKind::kOther;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
+bool mayRead(const char* name) {
+  return ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool mayWrite(const char* name) {
+  // The read-only attribute of a directory does not keep files from being
+  // made in it.
+  const DWORD attributes = ::GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::string systemName(const char* name) {
+  return name;
+}
+
+std::string programFile(const char* argv0) {
+  return argv0;
 }
 
 long openFileSize(FILE* file) {

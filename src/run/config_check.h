@@ -1,0 +1,36 @@
+// The files and directories a run will use, looked at before anything is
+// touched, and the check of a configuration (-t) that reports every line the
+// reader would take otherwise than meant. Nothing here writes a file.
+#pragma once
+
+#include <vector>
+
+#include "run/config.h"
+#include "run/run_state.h"
+
+namespace linktrail {
+
+enum class PathCheck {
+  // What keeps the run from doing its passes: the configuration file is no
+  // regular file, PktPath (when scanning) or DataDir (when a pass uses it)
+  // is missing, no directory, or cannot be listed.
+  kBeforeRun,
+  // All that, for both directories, and every file and directory the run
+  // may write that it cannot write: DataDir, PktPath with KillPkt, the log,
+  // the configuration file and its directory.
+  kThorough,
+};
+
+// The problems found, each naming the setting and the name in the system's
+// form; the line of the setting when `lines` tells it.
+std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
+                                      const ConfigCheck* lines = nullptr);
+
+// The check of -t: reads the configuration file run.cfgFile as a run would,
+// prints every finding as "file:line: text" to the console (or "file: none"
+// when there is none) and touches nothing else. The exit status: 0 with no
+// finding, kExitConfigWrong with any, kExitCannotStart when the file cannot
+// be opened.
+int testConfiguration(RunState& run);
+
+}  // namespace linktrail
