@@ -14,6 +14,7 @@
 #include "run/config.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
+#include "views/views.h"
 
 namespace linktrail {
 
@@ -53,6 +54,7 @@ int configureAndRun(RunState& run, int argc, const char* const* argv) {
   }
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);
+  writeViews(run);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "run/config.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/ascii.h"
@@ -22,7 +23,18 @@ std::string directoryValue(const char* value) {
   return path;
 }
 
-enum class Keyword { KillPkt, PktPath, DataDir, Log, Shift, Default, NoComment, Address };
+enum class Keyword {
+  KillPkt,
+  PktPath,
+  DataDir,
+  Log,
+  Shift,
+  Default,
+  NoComment,
+  Address,
+  Nodelist,
+  SilentDays
+};
 
 struct KeywordName {
   const char* text;
@@ -35,7 +47,16 @@ constexpr KeywordName kKeywords[] = {
     {"DataDir", Keyword::DataDir},     {"Log", Keyword::Log},
     {"Shift", Keyword::Shift},         {"Default", Keyword::Default},
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
+    {"Nodelist", Keyword::Nodelist},   {"SilentDays", Keyword::SilentDays},
 };
+
+// "Nodelist PATTERN [ZONE]".
+void nodelistValue(RunState& run, const char* value) {
+  const char* end = value;
+  while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+  run.Nodelist.assign(value, end);
+  run.NodelistZone = std::max(leadingInt(end), int32_t{0});
+}
 
 void applyStatement(RunState& run, const std::string& line) {
   if (isAreaStatement(line.c_str())) {
@@ -77,6 +98,12 @@ void applyStatement(RunState& run, const std::string& line) {
           std::fprintf(run.errors, "Invalid address %s\n", value);
           std::fflush(run.errors);
         }
+        break;
+      case Keyword::Nodelist:
+        nodelistValue(run, value);
+        break;
+      case Keyword::SilentDays:
+        if (int32_t n = leadingInt(value); n >= 0) run.SilentDays = n;
         break;
     }
     return;
