@@ -21,14 +21,16 @@ constexpr const char* kStyle =
     "ul.tree{padding-left:0;font-family:monospace}\n"
     "ul.tree ul{border-left:1px solid #999}\n"
     ".age{color:#555}\n"
-    ".mark{font-weight:bold;padding:0 .3em;border-radius:.3em;white-space:nowrap}\n"
+    ".mark{display:inline-block;font-weight:bold;padding:0 .3em;border-radius:.3em;"
+    "white-space:nowrap}\n"
     ".loop{background:#fdd;color:#900}\n"
     ".silent{background:#eee;color:#555}\n"
     ".twice{background:#fec;color:#840}\n"
     ".quiet{background:#dde;color:#336}\n"
     ".repeat{color:#555}\n"
     "img{max-width:100%;height:auto}\n"
-    "@media (max-width:30em){th,td{padding:.1em .2em}}\n";
+    "@media (max-width:30em){body{margin:.5em auto}table{font-size:.85em}"
+    "th,td{padding:.1em .2em}}\n";
 
 std::string mark(const char* kind, const char* text) {
   std::string out = "<span class=\"mark ";
