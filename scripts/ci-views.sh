@@ -39,6 +39,10 @@ cd "$node"
 "$program" -c linktrail.cfg -b '*' >/dev/null
 mkdir web
 "$program" -c linktrail.cfg -n -g '*' -w web -s '*' >"$out/views.txt"
+# The README shows the view of INTERZONE.TALK, indented by four blanks.
+diff <(sed -n '/^Routes of INTERZONE.TALK:/,/^$/p' "$out/views.txt" | sed '/^$/d') \
+  <(sed -n '/^    Routes of INTERZONE.TALK:/,/^[^ ]/p' "$root/README.md" | sed -n 's/^    //p') >&2 ||
+  fail "the README's view of INTERZONE.TALK differs from the program's"
 
 # The hostile area: its tag and its feed's nodelist entry try to be markup.
 hostile='<SCRIPT>ALERT(1)</SCRIPT>&"Q'"'"$'\xE9'
