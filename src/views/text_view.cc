@@ -78,48 +78,76 @@ std::string systemText(NodeAddress address, const Nodelist* names) {
   return out;
 }
 
+std::string cutLine(std::size_t leftOut) {
+  std::string out = "[";
+  out += std::to_string(leftOut);
+  out += " more systems not drawn: the view is limited to ";
+  out += std::to_string(kMaxViewBytes >> 20);
+  out += " MiB]";
+  return out;
+}
+
+namespace {
+
+std::string loopLine(const RouteView& view, const std::vector<std::size_t>& loop) {
+  std::string line = "loop:";
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    line += i == 0 ? " " : " -> ";
+    line += addressText(view.systems[loop[i]]);
+  }
+  return line;
+}
+
+std::string fedTwiceLine(const RouteView& view, std::size_t system) {
+  // One entry per feeding system, with its newest feed, in the tree's order.
+  std::vector<std::pair<NodeAddress, uint32_t>> from;
+  for (const std::size_t feed : view.feedsInto[system]) {
+    const NodeAddress a = view.systems[view.feeds[feed].from];
+    const uint32_t seen = view.feeds[feed].lastSeen;
+    auto known =
+        std::find_if(from.begin(), from.end(), [&](const auto& f) { return f.first == a; });
+    if (known == from.end())
+      from.emplace_back(a, seen);
+    else
+      known->second = std::max(known->second, seen);
+  }
+  std::sort(from.begin(), from.end(), [](const auto& x, const auto& y) {
+    return x.first.net != y.first.net ? x.first.net < y.first.net : x.first.node < y.first.node;
+  });
+  std::string line = "fed twice: " + addressText(view.systems[system]) + " from";
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    line += i == 0 ? " " : ", ";
+    line += addressText(from[i].first);
+    line += " (" + ageText(view.age(from[i].second)) + ")";
+  }
+  return line;
+}
+
+std::string silentLine(const RouteView& view, std::size_t feed) {
+  const RouteView::Feed& f = view.feeds[feed];
+  return "silent feed: " + addressText(view.systems[f.from]) + " -> " +
+         addressText(view.systems[f.to]) + ", " + ageText(view.age(f.lastSeen));
+}
+
+}  // namespace
+
 std::vector<std::string> healthLines(const RouteView& view) {
   std::vector<std::string> lines;
-  for (const std::vector<std::size_t>& loop : view.loops) {
-    std::string line = "loop:";
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-      line += i == 0 ? " " : " -> ";
-      line += addressText(view.systems[loop[i]]);
-    }
-    lines.push_back(std::move(line));
-  }
+  for (const std::vector<std::size_t>& loop : view.loops) lines.push_back(loopLine(view, loop));
   if (view.loopsCut)
     lines.push_back("loop: more loops than listed (the listing stops at " +
                     std::to_string(kMaxListedLoops) + ")");
-  for (const std::size_t system : view.fedTwice) {
-    std::string line = "fed twice: " + addressText(view.systems[system]) + " from";
-    // One entry per feeding system, with its newest feed, in the tree's order.
-    std::vector<std::pair<NodeAddress, uint32_t>> from;
-    for (const std::size_t feed : view.feedsInto[system]) {
-      const NodeAddress a = view.systems[view.feeds[feed].from];
-      const uint32_t seen = view.feeds[feed].lastSeen;
-      auto known =
-          std::find_if(from.begin(), from.end(), [&](const auto& f) { return f.first == a; });
-      if (known == from.end())
-        from.emplace_back(a, seen);
-      else
-        known->second = std::max(known->second, seen);
-    }
-    std::sort(from.begin(), from.end(), [](const auto& x, const auto& y) {
-      return x.first.net != y.first.net ? x.first.net < y.first.net : x.first.node < y.first.node;
-    });
-    for (std::size_t i = 0; i < from.size(); ++i) {
-      line += i == 0 ? " " : ", ";
-      line += addressText(from[i].first);
-      line += " (" + ageText(view.age(from[i].second)) + ")";
-    }
-    lines.push_back(std::move(line));
-  }
-  for (const std::size_t i : view.silentFeeds) {
-    const RouteView::Feed& feed = view.feeds[i];
-    lines.push_back("silent feed: " + addressText(view.systems[feed.from]) + " -> " +
-                    addressText(view.systems[feed.to]) + ", " + ageText(view.age(feed.lastSeen)));
-  }
+  auto more = [&](std::size_t listed, const char* what) {
+    if (listed > kMaxListedFindings)
+      lines.push_back(std::string(what) + ": " + std::to_string(listed - kMaxListedFindings) +
+                      " more not listed");
+  };
+  for (std::size_t n = 0; n < view.fedTwice.size() && n < kMaxListedFindings; ++n)
+    lines.push_back(fedTwiceLine(view, view.fedTwice[n]));
+  more(view.fedTwice.size(), "fed twice");
+  for (std::size_t n = 0; n < view.silentFeeds.size() && n < kMaxListedFindings; ++n)
+    lines.push_back(silentLine(view, view.silentFeeds[n]));
+  more(view.silentFeeds.size(), "silent feed");
   if (view.quiet) lines.push_back("quiet area: newest hop " + ageText(view.age(view.newest)));
   return lines;
 }
@@ -149,7 +177,12 @@ std::string textView(const std::string& key, const RouteView& view, const TextSt
   line(0, true);
   more.push_back(false);
   open.emplace_back(0, 0);
+  std::size_t drawn = 1;
   while (!open.empty()) {
+    if (out.size() > kMaxViewBytes) {
+      out += cutLine(view.tree.size() - drawn) + "\n";
+      break;
+    }
     const std::size_t place = open.back().first;
     const std::size_t next = open.back().second;
     const std::vector<std::size_t>& children = view.tree[place].children;
@@ -161,6 +194,7 @@ std::string textView(const std::string& key, const RouteView& view, const TextSt
     ++open.back().second;
     const bool last = next + 1 == children.size();
     line(children[next], last);
+    ++drawn;
     more.push_back(!last);
     open.emplace_back(children[next], 0);
   }

@@ -5,6 +5,7 @@
 // ages, escaped untrusted text and the findings as lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ std::string printable(const std::string& text);
 std::string addressText(NodeAddress address);
 // The address with the nodelist name and location: "2/100 Name, Place".
 std::string systemText(NodeAddress address, const Nodelist* names);
+
+// A view stops drawing its tree once it holds this many bytes: a damaged or
+// crafted base can make a tree whose drawing would not fit in memory (every
+// line repeats the columns of all levels above it). A last line says how many
+// systems were left out.
+inline constexpr std::size_t kMaxViewBytes = std::size_t{16} << 20;
+// Fed-twice systems and silent feeds are each listed up to this many per
+// area, then counted, so that a summary stays a mail and not a dump.
+inline constexpr std::size_t kMaxListedFindings = 50;
+
+// "[N more systems not drawn: the view is limited to 16 MiB]".
+std::string cutLine(std::size_t leftOut);
 
 // The findings of an area, one line each, without line ends.
 std::vector<std::string> healthLines(const RouteView& view);

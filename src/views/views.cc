@@ -24,6 +24,17 @@ namespace linktrail {
 
 namespace {
 
+// Graphviz's layout takes seconds for a tree of a thousand systems and
+// minutes for a few hundred feeds among a few dozen systems; such areas get
+// their DOT file but no picture.
+constexpr std::size_t kMaxPictureFeeds = 1000;
+constexpr std::size_t kMaxDenseFeeds = 200;
+
+bool worthAPicture(const RouteView& view) {
+  const std::size_t feeds = view.feeds.size();
+  return feeds <= kMaxPictureFeeds && (feeds <= kMaxDenseFeeds || feeds <= 2 * view.systems.size());
+}
+
 RouteView viewOf(RunState& run, Area& area) {
   if (!area.loaded) area.loadBase(run.DataDir);
   return buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
@@ -161,7 +172,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     std::string picture;
     if (!writeWhole(graph, "wb", dotView(key, view, names))) {
       reportFileFailure(run, "Cannot write view file: %s\n", graph.c_str());
-    } else if (drawing) {
+    } else if (drawing && worthAPicture(view)) {
       std::fflush(run.console);
       picture = webPictureName(number);
       drawing = drawPicture(graph, dir + picture, webGraphErrorFileName(dir));

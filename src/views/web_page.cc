@@ -72,7 +72,13 @@ std::string treeList(const RouteView& view, const Nodelist* names) {
     open.emplace_back(place, 0);
   };
   enter(0);
+  std::size_t drawn = 1;
   while (!open.empty()) {
+    if (out.size() > kMaxViewBytes) {
+      out += "<li>" + cutLine(view.tree.size() - drawn) + "</li>\n";
+      for (std::size_t level = 0; level < open.size(); ++level) out += "</ul></li>\n";
+      break;
+    }
     const std::size_t place = open.back().first;
     const std::size_t next = open.back().second;
     if (next == view.tree[place].children.size()) {
@@ -82,6 +88,7 @@ std::string treeList(const RouteView& view, const Nodelist* names) {
     }
     ++open.back().second;
     enter(view.tree[place].children[next]);
+    ++drawn;
   }
   return out + "</ul>\n";
 }

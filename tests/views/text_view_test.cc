@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,42 @@ TEST(TextView, Ages) {
   EXPECT_EQ(ageText(1), "1 day");
   EXPECT_EQ(ageText(12), "12 days");
   EXPECT_EQ(ageText(-1), "in the future");
+}
+
+}  // namespace
+}  // namespace linktrail
+
+namespace linktrail {
+namespace {
+
+// A chain of 4000 hops draws 4000 lines, each with the columns of all levels
+// above it: some 60 MiB. The view stops at its bound and says what it left out.
+TEST(TextView, HugeTreeIsCutWithANote) {
+  std::vector<link> records;
+  for (int32_t i = 1; i <= 4000; ++i) records.push_back(link{1, i, 1, i + 1, 100});
+  const RouteView view = buildRouteView(records, {1, 1}, 100, 7);
+  const std::string text = textView("DEEP", view, TextStyle{false, 3}, nullptr);
+  EXPECT_LT(text.size(), kMaxViewBytes + 20000);
+  const std::size_t cut = text.find("\n[");
+  ASSERT_NE(cut, std::string::npos);
+  const std::size_t drawn = static_cast<std::size_t>(
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
+  EXPECT_EQ(text.substr(cut + 1, text.find('\n', cut + 1) - cut - 1), cutLine(4001 - drawn));
+  EXPECT_EQ(cutLine(7), "[7 more systems not drawn: the view is limited to 16 MiB]");
+  EXPECT_EQ(text.substr(text.size() - 22), "Health: nothing found\n");
+}
+
+TEST(TextView, LongListsOfFindingsAreCounted) {
+  std::vector<link> records;
+  for (int32_t i = 2; i <= 61; ++i) records.push_back(link{1, 1, 1, i, 80});
+  const RouteView view = buildRouteView(records, {1, 1}, 100, 7);
+  const std::vector<std::string> lines = healthLines(view);
+  ASSERT_EQ(lines.size(), 1 + 50 + 1 + 1u);
+  EXPECT_EQ(lines[0].substr(0, 30), "fed twice: 1/1 from 1/2 (20 da");
+  EXPECT_EQ(lines[1], "silent feed: 1/2 -> 1/1, 20 days");
+  EXPECT_EQ(lines[50], "silent feed: 1/51 -> 1/1, 20 days");
+  EXPECT_EQ(lines[51], "silent feed: 10 more not listed");
+  EXPECT_EQ(lines[52], "quiet area: newest hop 20 days");
 }
 
 }  // namespace
