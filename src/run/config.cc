@@ -103,7 +103,8 @@ void applyStatement(RunState& run, const std::string& line) {
         nodelistValue(run, value);
         break;
       case Keyword::SilentDays:
-        if (int32_t n = leadingInt(value); n >= 0) run.SilentDays = n;
+        // 0 is a valid value here, so a value without a number must not read as 0.
+        if (int32_t n = 0; scanInt(value, &n) != nullptr && n >= 0) run.SilentDays = n;
         break;
     }
     return;
