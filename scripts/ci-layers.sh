@@ -5,7 +5,7 @@
 # stand-in. Fails with every offending include line.
 #
 #   app                          entry point, driver, command line
-#   pkt  clean  report           the passes (none includes another)
+#   pkt  clean  report  views    the passes (none includes another)
 #   run                          run state, configuration, Area statements
 #   base                         the path base
 #   lib/posix lib/win32 lib/os2  platform services (each only itself)
@@ -22,7 +22,7 @@ rank() {
     lib/posix | lib/win32 | lib/os2) echo 1 ;;
     base) echo 2 ;;
     run) echo 3 ;;
-    pkt | clean | report) echo 4 ;;
+    pkt | clean | report | views) echo 4 ;;
     app) echo 5 ;;
     *) echo -1 ;;
   esac

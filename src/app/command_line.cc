@@ -11,7 +11,12 @@ const char kUsageText[] =
     " -l             --clean             delete old pathes  [default   NO]\n"
     " -n             --noscan            not scan pkt-files [default SCAN]\n"
     " -v             --ver               current version\n"
-    " -t             --test              check the configuration, change nothing\n";
+    " -t             --test              check the configuration, change nothing\n"
+    " -s mask        --show mask         print route views  [default   NO]\n"
+    " -g mask        --views mask        write view files   [default   NO]\n"
+    " -w directory   --web directory     write route page   [default   NO]\n"
+    " -r             --health            print route health [default   NO]\n"
+    " -a             --ascii             views in ASCII     [default UTF-8]\n";
 
 const char kVersionLine[] = "Linktrail v2.01.01  (c) 2026 The Linktrail developers\n";
 
@@ -53,8 +58,18 @@ void parseCommandLine(RunState& run, int argc, const char* const* argv) {
                nameAction("ver", version,
                letterFlag('t', &run.testConfig,
                nameFlag("test", &run.testConfig,
+               letterText('s', &run.showMask,
+               nameText("show", &run.showMask,
+               letterText('g', &run.viewMask,
+               nameText("views", &run.viewMask,
+               letterText('w', &run.webDir,
+               nameText("web", &run.webDir,
+               letterFlag('r', &run.healthSummary,
+               nameFlag("health", &run.healthSummary,
+               letterFlag('a', &run.asciiViews,
+               nameFlag("ascii", &run.asciiViews,
                nameAction("help", help,
-               nameAction("version", versionOnly)))))))))))))),
+               nameAction("version", versionOnly)))))))))))))))))))))))),
                handlers);
   // clang-format on
 }

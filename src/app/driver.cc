@@ -19,6 +19,7 @@
 #include "run/config_check.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
+#include "views/views.h"
 
 namespace linktrail {
 
@@ -57,6 +58,7 @@ void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
   }
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);
+  writeViews(run);
 }
 
 // The command line and the open configuration file; the exit status when the

@@ -39,4 +39,28 @@ std::string configBackupFileName(const std::string& configFile) {
   return replaceExtension(configFile, "bak");
 }
 
+std::string viewFileName(const std::string& dataDir, const std::string& tag) {
+  return dataDir + tag + ".txt";
+}
+
+std::string graphFileName(const std::string& dataDir, const std::string& tag) {
+  return dataDir + tag + ".dot";
+}
+
+std::string webPageFileName(const std::string& webDir) {
+  return webDir + "index.html";
+}
+
+std::string webGraphFileName(const std::string& webDir, int number) {
+  return webDir + "area-" + std::to_string(number) + ".dot";
+}
+
+std::string webPictureName(int number) {
+  return "area-" + std::to_string(number) + ".svg";
+}
+
+std::string webGraphErrorFileName(const std::string& webDir) {
+  return webDir + "dot.err";
+}
+
 }  // namespace linktrail

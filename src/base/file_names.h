@@ -30,4 +30,16 @@ std::string defaultConfigFileName(const std::string& programPath);
 std::string configTempFileName(const std::string& configFile);
 std::string configBackupFileName(const std::string& configFile);
 
+// The route views on request: beside the report, DataDir + tag + ".txt" (the
+// text view) and + ".dot" (the link graph); in the directory of the web page
+// (ending in "\" or "/"), "index.html" and one "area-N.dot" and "area-N.svg"
+// per area, numbered in table order, so that no area tag reaches the shell
+// that runs Graphviz; "dot.err" holds Graphviz's complaints while it runs.
+std::string viewFileName(const std::string& dataDir, const std::string& tag);
+std::string graphFileName(const std::string& dataDir, const std::string& tag);
+std::string webPageFileName(const std::string& webDir);
+std::string webGraphFileName(const std::string& webDir, int number);
+std::string webPictureName(int number);  // relative to the page
+std::string webGraphErrorFileName(const std::string& webDir);
+
 }  // namespace linktrail

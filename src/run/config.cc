@@ -24,7 +24,18 @@ std::string directoryValue(const char* value) {
   return path;
 }
 
-enum class Keyword { KillPkt, PktPath, DataDir, Log, Shift, Default, NoComment, Address };
+enum class Keyword {
+  KillPkt,
+  PktPath,
+  DataDir,
+  Log,
+  Shift,
+  Default,
+  NoComment,
+  Address,
+  Nodelist,
+  SilentDays
+};
 
 struct KeywordName {
   const char* text;
@@ -37,6 +48,7 @@ constexpr KeywordName kKeywords[] = {
     {"DataDir", Keyword::DataDir},     {"Log", Keyword::Log},
     {"Shift", Keyword::Shift},         {"Default", Keyword::Default},
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
+    {"Nodelist", Keyword::Nodelist},   {"SilentDays", Keyword::SilentDays},
 };
 
 bool isAsciiLetter(char c) {
@@ -151,6 +163,14 @@ class LineJudge {
   int line_;
 };
 
+// "Nodelist PATTERN [ZONE]".
+void nodelistValue(RunState& run, const char* value) {
+  const char* end = value;
+  while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+  run.Nodelist.assign(value, end);
+  run.NodelistZone = std::max(leadingInt(end), int32_t{0});
+}
+
 void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge) {
   judge.gluedKeyword(line.c_str(), "Area");
   std::string key;
@@ -219,6 +239,13 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
           run.configWrong = true;
         }
       }
+      break;
+    case Keyword::Nodelist:
+      nodelistValue(run, value);
+      break;
+    case Keyword::SilentDays:
+      // 0 is a valid value here, so a value without a number must not read as 0.
+      if (int32_t n = 0; scanInt(value, &n) != nullptr && n >= 0) run.SilentDays = n;
       break;
   }
 }

@@ -24,6 +24,12 @@ struct RunState {
   bool doClean = false;
   bool noScan = false;
   bool testConfig = false;  // -t: check the configuration and do nothing else
+  // Route views (views/views.h), each only on request.
+  std::optional<std::string> showMask;
+  std::optional<std::string> viewMask;
+  std::optional<std::string> webDir;
+  bool asciiViews = false;
+  bool healthSummary = false;
 
   // Configuration file settings (the members carry the keywords' names).
   bool KillPkt = false;
@@ -34,6 +40,9 @@ struct RunState {
   int32_t Shift = 3;
   int32_t Default = 30;
   NodeAddress Address;
+  std::string Nodelist;      // a file name pattern; empty: no names in the views
+  int32_t NodelistZone = 0;  // 0: the zone that lists Address
+  int32_t SilentDays = 7;
 
   // Day number of the local date at start; the whole run uses it.
   uint32_t runDay = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,10 +34,15 @@ struct Outcome {
 
   // What the command line chose, for comparing two of them.
   std::string chosen() const {
+    auto text = [](const char* what, const std::optional<std::string>& value) {
+      return value ? std::string(", ") + what + " " + *value : std::string();
+    };
     return "cfg " + run.cfgFile.value_or("-") + ", build " + run.buildMask.value_or("-") +
            (run.doClean ? ", clean" : "") + (run.noScan ? ", no scan" : "") +
-           (run.testConfig ? ", test" : "") + ", console [" + console + "]" +
-           (usage ? ", usage" : "");
+           (run.testConfig ? ", test" : "") + text("show", run.showMask) +
+           text("views", run.viewMask) + text("web", run.webDir) +
+           (run.healthSummary ? ", health" : "") + (run.asciiViews ? ", ascii" : "") +
+           ", console [" + console + "]" + (usage ? ", usage" : "");
   }
 
   RunFixture fixture{RunFixture::kInitialValues};

@@ -23,7 +23,12 @@ const char kUsage[] =
     " -l             --clean             delete old pathes  [default   NO]\n"
     " -n             --noscan            not scan pkt-files [default SCAN]\n"
     " -v             --ver               current version\n"
-    " -t             --test              check the configuration, change nothing\n";
+    " -t             --test              check the configuration, change nothing\n"
+    " -s mask        --show mask         print route views  [default   NO]\n"
+    " -g mask        --views mask        write view files   [default   NO]\n"
+    " -w directory   --web directory     write route page   [default   NO]\n"
+    " -r             --health            print route health [default   NO]\n"
+    " -a             --ascii             views in ASCII     [default UTF-8]\n";
 
 TEST(Driver, MissingConfigurationFileEndsWithStatusOne) {
   Scratch s;

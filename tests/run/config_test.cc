@@ -54,6 +54,8 @@ TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
   EXPECT_EQ(r.run.Shift, 3);
   EXPECT_EQ(r.run.Default, 30);
   EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
+  EXPECT_EQ(r.run.Nodelist, "");
+  EXPECT_EQ(r.run.SilentDays, 7);
   EXPECT_EQ(r.run.AreaTable.size(), 0u);
   EXPECT_EQ(r.errors, "");
 }
@@ -114,6 +116,21 @@ TEST(ReadConfig, SettingLines) {
        [](const RunState& r) {
          EXPECT_EQ(r.Address, (NodeAddress{-1, 2}));
        }},
+      // The settings of the route views.
+      {"SilentDays 14\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 14); }},
+      {"SilentDays 0\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 0); }},
+      {"SilentDays -3\nsilentdays x\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 7); }},
+      {"Nodelist /var/nl/NODELIST.*\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Nodelist, "/var/nl/NODELIST.*");
+         EXPECT_EQ(r.NodelistZone, 0);
+       }},
+      {"NODELIST\tnl\\nodelist.* 2 more\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.Nodelist, "nl\\nodelist.*");
+         EXPECT_EQ(r.NodelistZone, 2);
+       }},
+      {"Nodelist\n", [](const RunState& r) { EXPECT_EQ(r.Nodelist, ""); }},
       // Comments only in the first column; lines that match no keyword.
       {"; Log a\n# Log b\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},
       {" ; Log a\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},

@@ -1,0 +1,224 @@
+#include "views/views.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/file_names.h"
+#include "lib/dir_walk.h"
+#include "lib/file_system.h"
+#include "lib/owned.h"
+#include "lib/wild_match.h"
+#include "views/dot_view.h"
+#include "views/nodelist.h"
+#include "views/route_view.h"
+#include "views/text_view.h"
+#include "views/web_page.h"
+
+namespace linktrail {
+
+namespace {
+
+// Graphviz's layout takes seconds for a tree of a thousand systems and
+// minutes for a few hundred feeds among a few dozen systems; such areas get
+// their DOT file but no picture.
+constexpr std::size_t kMaxPictureFeeds = 1000;
+constexpr std::size_t kMaxDenseFeeds = 200;
+
+bool worthAPicture(const RouteView& view) {
+  const std::size_t feeds = view.feeds.size();
+  return feeds <= kMaxPictureFeeds && (feeds <= kMaxDenseFeeds || feeds <= 2 * view.systems.size());
+}
+
+RouteView viewOf(RunState& run, Area& area) {
+  if (!area.loaded) area.loadBase(run.DataDir);
+  return buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
+}
+
+bool matches(const std::optional<std::string>& mask, const std::string& key) {
+  return wildMatch(mask->c_str(), key.c_str(), kFoldCase) == kWildMatched;
+}
+
+bool writeWhole(const std::string& name, const char* mode, const std::string& text) {
+  autoPtr<FILE> file(name.c_str(), mode);
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  return file.close() == 0 && written;
+}
+
+// The nodelist files the walk found, with their DOS date and time words.
+std::vector<std::pair<uint32_t, std::string>> foundNodelists;
+
+void noteNodelist(const char* path, const DirEntry& entry, int32_t /*user*/) {
+  foundNodelists.emplace_back((uint32_t{entry.date} << 16) | entry.time, path);
+}
+
+// Names from the newest file matching the Nodelist setting; false (reported)
+// when there is none or it is not a nodelist.
+bool loadNodelist(RunState& run, Nodelist& nodelist) {
+  if (run.Nodelist.empty()) return false;
+  const std::size_t cut = run.Nodelist.find_last_of("\\/");
+  const std::string directory = cut == std::string::npos ? "" : run.Nodelist.substr(0, cut + 1);
+  const std::string pattern = run.Nodelist.substr(cut == std::string::npos ? 0 : cut + 1);
+  foundNodelists.clear();
+  walkDir(pattern.c_str(), directory.c_str(), noteNodelist, 0, kThisDirectoryOnly, kFilesOnly);
+  std::vector<std::pair<uint32_t, std::string>> found = std::move(foundNodelists);
+  foundNodelists.clear();
+  if (found.empty()) {
+    reportError(run, "No nodelist %s: the views show no names\n", run.Nodelist.c_str());
+    return false;
+  }
+  // The newest by its time stamp; of two written in the same two seconds,
+  // the one whose name sorts last (the later day number).
+  const auto& newest = *std::max_element(found.begin(), found.end());
+  std::string text;
+  {
+    autoPtr<FILE> file(newest.second.c_str(), "rb");
+    if (!file) {
+      reportError(run, "Cannot read nodelist %s: the views show no names\n", newest.second.c_str());
+      return false;
+    }
+    char buffer[1 << 16];
+    for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+      text.append(buffer, got);
+  }
+  std::string error;
+  const NodeAddress own = run.Address;
+  if (!nodelist.parse(text, own, run.NodelistZone, &error)) {
+    reportError(run, "Nodelist %s: %s: the views show no names\n", newest.second.c_str(),
+                error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
+  bool first = true;
+  for (auto& [key, area] : run.AreaTable) {
+    if (!matches(run.showMask, key)) continue;
+    const RouteView view = viewOf(run, area);
+    std::string text = first ? "" : "\n";
+    first = false;
+    text += area.records.empty() ? "Routes of " + printable(key) + ": no records\n"
+                                 : textView(key, view, style, names);
+    std::fputs(text.c_str(), run.console);
+    std::fflush(run.console);
+  }
+}
+
+void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names) {
+  say(run, "Write view files: ");
+  for (auto& [key, area] : run.AreaTable) {
+    if (!matches(run.viewMask, key)) continue;
+    say(run, ".");
+    const RouteView view = viewOf(run, area);
+    if (area.records.empty()) continue;
+    // The text view in text mode: the platform's line ends, as a terminal
+    // or an editor there expects them.
+    const std::string text = viewFileName(run.DataDir, area.tag);
+    if (!writeWhole(text, "w", textView(key, view, style, names)))
+      reportFileFailure(run, "Cannot write view file: %s\n", text.c_str());
+    const std::string graph = graphFileName(run.DataDir, area.tag);
+    if (!writeWhole(graph, "wb", dotView(key, view, names)))
+      reportFileFailure(run, "Cannot write view file: %s\n", graph.c_str());
+  }
+  say(run, "\n");
+}
+
+// Has Graphviz draw a DOT file as SVG; false when dot is missing or failed.
+// The names go through the shell, so only names it passes on as they are.
+bool drawPicture(const std::string& dotFile, const std::string& svgFile,
+                 const std::string& errorFile) {
+  std::string in;
+  std::string out;
+  std::string err;
+  if (!systemFullPath(dotFile.c_str(), &in) || !systemFullPath(svgFile.c_str(), &out) ||
+      !systemFullPath(errorFile.c_str(), &err))
+    return false;
+  for (const std::string* name : {&in, &out, &err})
+    for (const char c : *name)
+      if (static_cast<unsigned char>(c) < 0x20 ||
+          std::string("\"$`%!").find(c) != std::string::npos)
+        return false;
+  const std::string command = "dot -Tsvg -o \"" + out + "\" \"" + in + "\" 2>\"" + err + "\"";
+  const int status = std::system(command.c_str());
+  removeFile(errorFile.c_str());
+  autoPtr<FILE> picture(svgFile.c_str(), "rb");
+  return status == 0 && static_cast<bool>(picture);
+}
+
+void writeWebPage(RunState& run, const Nodelist* names) {
+  std::string dir = *run.webDir;
+  if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+  say(run, "Write web page: ");
+  WebPage page("Routes of " + addressText(run.Address));
+  // Graphviz is tried once; when it does not run, no area gets a picture.
+  bool drawing = true;
+  int number = 0;
+  for (auto& [key, area] : run.AreaTable) {
+    ++number;
+    say(run, ".");
+    const RouteView view = viewOf(run, area);
+    if (area.records.empty()) {
+      page.addEmptyArea(key);
+      continue;
+    }
+    const std::string graph = webGraphFileName(dir, number);
+    std::string picture;
+    if (!writeWhole(graph, "wb", dotView(key, view, names))) {
+      reportFileFailure(run, "Cannot write view file: %s\n", graph.c_str());
+    } else if (drawing && worthAPicture(view)) {
+      std::fflush(run.console);
+      picture = webPictureName(number);
+      drawing = drawPicture(graph, dir + picture, webGraphErrorFileName(dir));
+      if (!drawing) picture.clear();
+    }
+    page.addArea(key, view, names, picture);
+  }
+  const std::string index = webPageFileName(dir);
+  if (!writeWhole(index, "wb", page.text()))
+    reportFileFailure(run, "Cannot write view file: %s\n", index.c_str());
+  say(run, "\n");
+}
+
+void writeHealthSummary(RunState& run) {
+  std::string lines;
+  int areas = 0;
+  int findings = 0;
+  for (auto& [key, area] : run.AreaTable) {
+    const RouteView view = viewOf(run, area);
+    if (area.records.empty()) continue;
+    ++areas;
+    for (const std::string& line : healthLines(view)) {
+      ++findings;
+      lines += printable(key) + ": " + line + "\n";
+    }
+  }
+  std::string head =
+      "Route health of " + std::to_string(areas) + (areas == 1 ? " area: " : " areas: ") +
+      (findings == 0 ? std::string("nothing found")
+                     : std::to_string(findings) + (findings == 1 ? " finding" : " findings")) +
+      "\n";
+  std::fputs((head + lines).c_str(), run.console);
+  std::fflush(run.console);
+}
+
+}  // namespace
+
+void writeViews(RunState& run) {
+  if (!run.showMask && !run.viewMask && !run.webDir && !run.healthSummary) return;
+  Nodelist nodelist;
+  const Nodelist* names = loadNodelist(run, nodelist) ? &nodelist : nullptr;
+  const TextStyle style{run.asciiViews, run.Shift};
+  if (run.showMask) showViews(run, style, names);
+  if (run.viewMask) writeViewFiles(run, style, names);
+  if (run.webDir) writeWebPage(run, names);
+  if (run.healthSummary) writeHealthSummary(run);
+}
+
+}  // namespace linktrail

@@ -1,0 +1,197 @@
+#include "views/web_page.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "views/text_view.h"
+
+namespace linktrail {
+
+namespace {
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:1em auto;padding:0 .5em;max-width:60em;"
+    "line-height:1.4}\n"
+    "table{border-collapse:collapse}\n"
+    "th,td{border:1px solid #bbb;padding:.2em .5em;text-align:left;vertical-align:top}\n"
+    ".wide{overflow-x:auto}\n"
+    "ul.tree,ul.tree ul{list-style:none;margin:0;padding-left:1.4em}\n"
+    "ul.tree{padding-left:0;font-family:monospace}\n"
+    "ul.tree ul{border-left:1px solid #999}\n"
+    ".age{color:#555}\n"
+    ".mark{display:inline-block;font-weight:bold;padding:0 .3em;border-radius:.3em;"
+    "white-space:nowrap}\n"
+    ".loop{background:#fdd;color:#900}\n"
+    ".silent{background:#eee;color:#555}\n"
+    ".twice{background:#fec;color:#840}\n"
+    ".quiet{background:#dde;color:#336}\n"
+    ".repeat{color:#555}\n"
+    "img{max-width:100%;height:auto}\n"
+    "@media (max-width:30em){body{margin:.5em auto}table{font-size:.85em}"
+    "th,td{padding:.1em .2em}}\n";
+
+std::string mark(const char* kind, const char* text) {
+  std::string out = "<span class=\"mark ";
+  out += kind;
+  out += "\">";
+  out += text;
+  out += "</span>";
+  return out;
+}
+
+std::string placeText(const RouteView& view, const RouteView::Place& place,
+                      const std::vector<bool>& fedTwice, const Nodelist* names) {
+  std::string out = htmlEscaped(systemText(view.systems[place.system], names));
+  if (place.feed != kNoFeed) {
+    const RouteView::Feed& feed = view.feeds[place.feed];
+    out += " <span class=\"age\">" + ageText(view.age(feed.lastSeen)) + "</span>";
+    if (feed.onLoop) out += ' ' + mark("loop", "loop");
+    if (feed.silent) out += ' ' + mark("silent", "silent");
+  }
+  if (place.repeat)
+    out += " <span class=\"repeat\">(feeds above)</span>";
+  else if (fedTwice[place.system])
+    out += ' ' + mark("twice", "fed twice");
+  return out;
+}
+
+std::string treeList(const RouteView& view, const Nodelist* names) {
+  std::vector<bool> fedTwice(view.systems.size(), false);
+  for (const std::size_t s : view.fedTwice) fedTwice[s] = true;
+  std::string out = "<ul class=\"tree\">\n";
+  std::vector<std::pair<std::size_t, std::size_t>> open;
+  auto enter = [&](std::size_t place) {
+    out += "<li>" + placeText(view, view.tree[place], fedTwice, names);
+    if (view.tree[place].children.empty()) {
+      out += "</li>\n";
+      return;
+    }
+    out += "\n<ul>\n";
+    open.emplace_back(place, 0);
+  };
+  enter(0);
+  std::size_t drawn = 1;
+  while (!open.empty()) {
+    if (out.size() > kMaxViewBytes) {
+      out += "<li>" + cutLine(view.tree.size() - drawn) + "</li>\n";
+      for (std::size_t level = 0; level < open.size(); ++level) out += "</ul></li>\n";
+      break;
+    }
+    const std::size_t place = open.back().first;
+    const std::size_t next = open.back().second;
+    if (next == view.tree[place].children.size()) {
+      open.pop_back();
+      out += "</ul></li>\n";
+      continue;
+    }
+    ++open.back().second;
+    enter(view.tree[place].children[next]);
+    ++drawn;
+  }
+  return out + "</ul>\n";
+}
+
+std::string marksCell(const RouteView& view) {
+  std::vector<std::string> marks;
+  if (!view.loops.empty() || view.loopsCut) marks.push_back(mark("loop", "loop"));
+  if (!view.fedTwice.empty()) marks.push_back(mark("twice", "fed twice"));
+  if (!view.silentFeeds.empty()) marks.push_back(mark("silent", "silent feed"));
+  if (view.quiet) marks.push_back(mark("quiet", "quiet"));
+  std::string out;
+  for (const std::string& m : marks) out += (out.empty() ? "" : " ") + m;
+  return out;
+}
+
+std::string feedingLinks(const RouteView& view) {
+  std::vector<NodeAddress> from;
+  for (const std::size_t feed : view.feedsInto[0]) {
+    const NodeAddress a = view.systems[view.feeds[feed].from];
+    if (std::find(from.begin(), from.end(), a) == from.end()) from.push_back(a);
+  }
+  std::sort(from.begin(), from.end(), [](const NodeAddress& x, const NodeAddress& y) {
+    return x.net != y.net ? x.net < y.net : x.node < y.node;
+  });
+  std::string out;
+  for (const NodeAddress& a : from) out += (out.empty() ? "" : ", ") + addressText(a);
+  return out;
+}
+
+}  // namespace
+
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : printable(text)) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void WebPage::addArea(const std::string& key, const RouteView& view, const Nodelist* names,
+                      const std::string& picture) {
+  const std::string id = "area-" + std::to_string(++areas_);
+  const std::string tag = htmlEscaped(key);
+  if (!view.healthy()) ++withFindings_;
+  rows_ += "<tr><td><a href=\"#" + id + "\">" + tag + "</a></td><td>" +
+           std::to_string(view.systems.size()) + "</td><td>" + feedingLinks(view) + "</td><td>" +
+           marksCell(view) + "</td></tr>\n";
+  sections_ += "<section id=\"" + id + "\">\n<h2>" + tag + "</h2>\n";
+  sections_ += "<div class=\"wide\">\n" + treeList(view, names) + "</div>\n";
+  const std::vector<std::string> findings = healthLines(view);
+  if (findings.empty()) {
+    sections_ += "<p>Health: nothing found.</p>\n";
+  } else {
+    sections_ += "<p>Health:</p>\n<ul class=\"health\">\n";
+    for (const std::string& f : findings) sections_ += "<li>" + htmlEscaped(f) + "</li>\n";
+    sections_ += "</ul>\n";
+  }
+  if (!picture.empty())
+    sections_ +=
+        "<p><img src=\"" + htmlEscaped(picture) + "\" alt=\"Link graph of " + tag + "\"></p>\n";
+  sections_ += "<p><a href=\"#top\">Index</a></p>\n</section>\n";
+}
+
+void WebPage::addEmptyArea(const std::string& key) {
+  ++areas_;
+  rows_ += "<tr><td>" + htmlEscaped(key) + "</td><td>0</td><td></td><td>no records</td></tr>\n";
+}
+
+std::string WebPage::text() const {
+  const std::string title = htmlEscaped(title_);
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>" +
+      title + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n";
+  out += "<h1 id=\"top\">" + title + "</h1>\n";
+  out += "<p>" + std::to_string(areas_) + (areas_ == 1 ? " area, " : " areas, ") +
+         std::to_string(withFindings_) + " with findings.</p>\n";
+  out +=
+      "<div class=\"wide\">\n<table>\n<thead><tr><th>Area</th><th>Systems</th>"
+      "<th>Feeding links</th><th>Marks</th></tr></thead>\n<tbody>\n" +
+      rows_ + "</tbody>\n</table>\n</div>\n";
+  out += sections_;
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace linktrail

@@ -1,0 +1,153 @@
+// The views pass run by the programs: the same views from every build, the
+// text views with the build's line ends, the graph and the page with LF; the
+// nodelist's names, and a missing nodelist reported without stopping them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/expected_files.h"
+
+namespace linktrail::e2e {
+namespace {
+
+using test::base;
+
+// This node 2/463 fed by 2/100 and by 3/7, silent for 12 days; 2/100's own
+// mail comes back to it through 1/5.
+void writeNode(const Scratch& s, const std::string& extra) {
+  const uint32_t t = today();
+  s.write("t.cfg", "DataDir data\nAddress 2/463\nArea fido/test 30\nArea empty.area 30\n" + extra);
+  s.makeDir("data");
+  s.write(
+      "data/FIDO.TEST.ptb",
+      base(
+          {{2, 463, 3, 7, t - 12}, {2, 100, 1, 5, t}, {2, 463, 2, 100, t - 1}, {1, 5, 2, 100, t}}));
+}
+
+const char kAsciiView[] =
+    "Routes of FIDO/TEST:\n"
+    "+---2/463 [fed twice]\n"
+    "    +---2/100 Moscow Hub, Moscow  1 day\n"
+    "    |   +---1/5  today [loop]\n"
+    "    |       +---2/100 Moscow Hub, Moscow  today [loop] [see above]\n"
+    "    +---3/7  12 days [silent]\n"
+    "Health:\n"
+    "  loop: 2/100 -> 1/5 -> 2/100\n"
+    "  fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"
+    "  silent feed: 3/7 -> 2/463, 12 days\n";
+
+const char kNewNodelist[] =
+    "Zone,2,Europe,Europe,Z,-,300,\r\nHost,2,Net_2,Here,H,-,300,\r\n"
+    "Hub,100,Moscow_Hub,Moscow,S,-,300,\r\n";
+const char kOldNodelist[] = "Zone,2,Europe,Europe,Z,-,300,\r\nHost,2,Old,Old,H,-,300,\r\n";
+
+TEST(Views, TextViewOnTheConsoleWithNamesFromTheNewestNodelist) {
+  Scratch s;
+  writeNode(s, "Nodelist nodelist/NODELIST.*\n");
+  s.makeDir("nodelist");
+  s.write("nodelist/NODELIST.358", kNewNodelist);
+  s.write("nodelist/NODELIST.351", kOldNodelist);
+  // The newest by its time, not by its name: day 358 is a week older.
+  s.write("nodelist/NODELIST.004", "Zone,2,Europe,Europe,Z,-,300,\r\nHost,2,X,X,H,-,300,\r\n");
+  namespace fs = std::filesystem;
+  const auto now = fs::last_write_time(s.path("nodelist/NODELIST.358"));
+  fs::last_write_time(s.path("nodelist/NODELIST.351"), now - std::chrono::hours(24 * 7));
+  fs::last_write_time(s.path("nodelist/NODELIST.004"), now - std::chrono::hours(24 * 30));
+  const RunResult r = s.run({"-n", "-a", "-s", "fido/*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, lines(kAsciiView));
+  // Nothing written but what was there.
+  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"FIDO.TEST.ptb"}));
+}
+
+TEST(Views, UnicodeBoxesAndAMissingNodelist) {
+  Scratch s;
+  writeNode(s, "Nodelist nodelist/NODELIST.*\n");
+  const RunResult r = s.run({"-n", "--show", "*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, lines("No nodelist nodelist/NODELIST.*: the views show no names\n"));
+  EXPECT_EQ(r.out,
+            lines("Routes of EMPTY.AREA: no records\n"
+                  "\n"
+                  "Routes of FIDO/TEST:\n"
+                  "\u2514\u2500\u2500\u25002/463 [fed twice]\n"
+                  "    \u251C\u2500\u2500\u25002/100  1 day\n"
+                  "    \u2502   \u2514\u2500\u2500\u25001/5  today [loop]\n"
+                  "    \u2502       \u2514\u2500\u2500\u25002/100  today [loop] [see above]\n"
+                  "    \u2514\u2500\u2500\u25003/7  12 days [silent]\n"
+                  "Health:\n"
+                  "  loop: 2/100 -> 1/5 -> 2/100\n"
+                  "  fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"
+                  "  silent feed: 3/7 -> 2/463, 12 days\n"));
+}
+
+TEST(Views, FilesBesideTheReportAndTheHealthSummary) {
+  Scratch s;
+  writeNode(s, "SilentDays 20\n");
+  const RunResult r = s.run({"-n", "-a", "-g", "*", "-r", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, lines("Write view files: ..\n"
+                         "Route health of 1 area: 2 findings\n"
+                         "FIDO/TEST: loop: 2/100 -> 1/5 -> 2/100\n"
+                         "FIDO/TEST: fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"));
+  EXPECT_EQ(s.list("data"),
+            (std::vector<std::string>{"FIDO.TEST.dot", "FIDO.TEST.ptb", "FIDO.TEST.txt"}));
+  EXPECT_EQ(s.read("data/FIDO.TEST.txt"),
+            lines("Routes of FIDO/TEST:\n"
+                  "+---2/463 [fed twice]\n"
+                  "    +---2/100  1 day\n"
+                  "    |   +---1/5  today [loop]\n"
+                  "    |       +---2/100  today [loop] [see above]\n"
+                  "    +---3/7  12 days\n"
+                  "Health:\n"
+                  "  loop: 2/100 -> 1/5 -> 2/100\n"
+                  "  fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"));
+  EXPECT_EQ(s.read("data/FIDO.TEST.dot"),
+            "digraph routes {\n"
+            "  graph [label=\"FIDO/TEST\", labelloc=t, rankdir=TB];\n"
+            "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n"
+            "  edge [dir=back, fontname=\"Helvetica\", fontsize=9];\n"
+            "  s0 [label=\"2/463\\nthis node\", style=\"filled,bold\", fillcolor=\"#dde8ff\", "
+            "color=\"#d07000\", penwidth=2, xlabel=\"fed twice\"];\n"
+            "  s1 [label=\"3/7\"];\n"
+            "  s2 [label=\"2/100\"];\n"
+            "  s3 [label=\"1/5\"];\n"
+            "  s0 -> s1 [label=\"12 days\"];\n"
+            "  s2 -> s3 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", "
+            "penwidth=2];\n"
+            "  s0 -> s2 [label=\"1 day\"];\n"
+            "  s3 -> s2 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", "
+            "penwidth=2];\n"
+            "}\n");
+}
+
+TEST(Views, WebPageOfAllAreas) {
+  Scratch s;
+  writeNode(s, "");
+  s.makeDir("web");
+  const RunResult r = s.run({"-n", "-w", "web", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Write web page: ..\n"));
+  const std::string page = s.read("web/index.html");
+  EXPECT_EQ(page.find('\r'), std::string::npos);
+  for (const char* part :
+       {"<title>Routes of 2/463</title>",
+        "<tr><td>EMPTY.AREA</td><td>0</td><td></td><td>no records</td></tr>\n",
+        "<tr><td><a href=\"#area-2\">FIDO/TEST</a></td><td>4</td><td>2/100, 3/7</td>",
+        "<li>3/7 <span class=\"age\">12 days</span> <span class=\"mark silent\">silent</span>"})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  EXPECT_TRUE(s.exists("web/area-2.dot"));
+  EXPECT_FALSE(s.exists("web/dot.err"));
+  // The picture is there exactly when Graphviz was found to draw it.
+  EXPECT_EQ(page.find("<img src=\"area-2.svg\"") != std::string::npos, s.exists("web/area-2.svg"));
+}
+
+}  // namespace
+}  // namespace linktrail::e2e

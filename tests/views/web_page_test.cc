@@ -1,0 +1,103 @@
+#include "views/web_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "views/dot_view.h"
+#include "views/text_view.h"
+
+namespace linktrail {
+namespace {
+
+link hop(int32_t toNet, int32_t toNode, int32_t fromNet, int32_t fromNode, uint32_t seen) {
+  return link{toNet, toNode, fromNet, fromNode, seen};
+}
+
+const char kHostileTag[] = "<SCRIPT>ALERT(\"X\")</SCRIPT>&'\x80\xFF";
+
+Nodelist hostileNames() {
+  Nodelist names;
+  std::string error;
+  EXPECT_TRUE(
+      names.parse("Zone,2,Z,Z,Z,-,300,\nHost,5020,N,N,N,-,300,\n"
+                  ",2,<img_src=x_onerror=alert(1)>,\"Q\"&\\amp;\xC4,S,-,300,\n",
+                  {5020, 1}, 0, &error))
+      << error;
+  return names;
+}
+
+TEST(WebPage, HostileTagsAndNamesAreEscaped) {
+  const Nodelist names = hostileNames();
+  const RouteView view = buildRouteView({hop(5020, 1, 5020, 2, 100)}, {5020, 1}, 100, 7);
+  WebPage page("Routes of 5020/1");
+  page.addArea(kHostileTag, view, &names, "area-1.svg");
+  page.addEmptyArea("<B>");
+  const std::string html = page.text();
+  EXPECT_EQ(html.find("<SCRIPT"), std::string::npos);
+  EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+  EXPECT_EQ(html.find("<B>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;SCRIPT&gt;ALERT(&quot;X&quot;)&lt;/SCRIPT&gt;&amp;&#39;\\x80\\xFF"),
+            std::string::npos);
+  EXPECT_NE(html.find("5020/2 &lt;img src=x onerror=alert(1)&gt;, &quot;Q&quot;&amp;\\amp;\\xC4"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td>&lt;B&gt;</td>"), std::string::npos);
+  for (const char c : html) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  // Nothing on the page reaches out: no script, no address of another host.
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("http"), std::string::npos);
+}
+
+TEST(WebPage, ExampleAreaSection) {
+  const RouteView view = buildRouteView(
+      {hop(2, 463, 2, 100, 100), hop(2, 100, 2, 463, 98), hop(2, 463, 3, 7, 80)}, {2, 463}, 100, 7);
+  WebPage page("Routes of 2/463");
+  page.addArea("FIDO/TEST", view, nullptr, "");
+  const std::string html = page.text();
+  const char* expected[] = {
+      "<p>1 area, 1 with findings.</p>\n",
+      "<tr><td><a href=\"#area-1\">FIDO/TEST</a></td><td>3</td><td>2/100, 3/7</td><td><span "
+      "class=\"mark loop\">loop</span> <span class=\"mark twice\">fed twice</span> <span "
+      "class=\"mark silent\">silent feed</span></td></tr>\n",
+      "<section id=\"area-1\">\n<h2>FIDO/TEST</h2>\n<div class=\"wide\">\n<ul class=\"tree\">\n"
+      "<li>2/463 <span class=\"mark twice\">fed twice</span>\n<ul>\n"
+      "<li>2/100 <span class=\"age\">today</span> <span class=\"mark loop\">loop</span>\n<ul>\n"
+      "<li>2/463 <span class=\"age\">2 days</span> <span class=\"mark loop\">loop</span> <span "
+      "class=\"repeat\">(feeds above)</span></li>\n"
+      "</ul></li>\n"
+      "<li>3/7 <span class=\"age\">20 days</span> <span class=\"mark silent\">silent</span></li>\n"
+      "</ul></li>\n</ul>\n</div>\n",
+      "<li>loop: 2/463 -&gt; 2/100 -&gt; 2/463</li>\n",
+      "<li>silent feed: 3/7 -&gt; 2/463, 20 days</li>\n",
+  };
+  for (const char* part : expected) EXPECT_NE(html.find(part), std::string::npos) << part;
+  EXPECT_EQ(html.find("<img"), std::string::npos);
+}
+
+TEST(DotView, WholeGraphWithMarksAndEscapes) {
+  const Nodelist names = hostileNames();
+  const RouteView view = buildRouteView({hop(5020, 1, 5020, 2, 100), hop(5020, 2, 5020, 1, 99),
+                                         hop(5020, 1, 5020, 3, 90), hop(7, 7, 8, 8, 100)},
+                                        {5020, 1}, 100, 7);
+  EXPECT_EQ(
+      dotView("A\"B\\C", view, &names),
+      "digraph routes {\n"
+      "  graph [label=\"A\\\"B\\\\C\", labelloc=t, rankdir=TB];\n"
+      "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n"
+      "  edge [dir=back, fontname=\"Helvetica\", fontsize=9];\n"
+      "  s0 [label=\"5020/1\\nthis node\", style=\"filled,bold\", fillcolor=\"#dde8ff\", "
+      "color=\"#d07000\", penwidth=2, xlabel=\"fed twice\"];\n"
+      "  s1 [label=\"5020/2 <img src=x onerror=alert(1)>, \\\"Q\\\"&\\\\amp;\\\\xC4\"];\n"
+      "  s2 [label=\"5020/3\"];\n"
+      "  s3 [label=\"7/7\"];\n"
+      "  s4 [label=\"8/8\"];\n"
+      "  s0 -> s1 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2];\n"
+      "  s1 -> s0 [label=\"1 day, loop\", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2];\n"
+      "  s0 -> s2 [label=\"10 days, silent\", style=dashed, color=\"#808080\"];\n"
+      "  s3 -> s4 [label=\"today\"];\n"
+      "}\n");
+}
+
+}  // namespace
+}  // namespace linktrail
