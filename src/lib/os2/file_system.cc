@@ -37,7 +37,8 @@ int failedWith(APIRET code) {
   return 1;
 }
 
-int lastOpenFailure = 0;
+// Per thread, as errno is: the scan may open packets on reader threads.
+thread_local int lastOpenFailure = 0;
 
 }  // namespace
 

@@ -15,7 +15,8 @@
 namespace linktrail {
 
 namespace {
-int lastOpenFailure = 0;
+// Per thread, as errno is: the scan may open packets on reader threads.
+thread_local int lastOpenFailure = 0;
 }  // namespace
 
 FILE* openFile(const char* name, const char* mode, const char* /*share*/) {

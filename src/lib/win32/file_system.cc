@@ -16,7 +16,8 @@
 namespace linktrail {
 
 namespace {
-int lastOpenFailure = 0;
+// Per thread, as errno is: the scan may open packets on reader threads.
+thread_local int lastOpenFailure = 0;
 
 FILE* openShared(const char* name, const char* mode, const char* share) {
   // The runtime opens in text mode unless the mode says "b": lines of the
