@@ -139,7 +139,14 @@ void scanPacket(RunState& run, const std::string& name) {
 }
 
 void scanPacket(RunState& run, const std::string& name, std::vector<char>* body) {
-  autoPtr<FILE> file(name.c_str(), "rb");
+  // A FIFO put in a packet's place would hold the open, and the run's lock,
+  // for good: anything but an ordinary file is refused before it is read.
+  bool notRegular = false;
+  autoPtr<FILE> file(openRegularFile(name.c_str(), true, &notRegular));
+  if (notRegular) {
+    reportIncorrectPacket(run, name, "not a regular file");
+    return;
+  }
   if (!file) {
     // Never read, so never deleted: it may be a good packet still being
     // written by the mailer.

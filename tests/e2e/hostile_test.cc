@@ -1,0 +1,99 @@
+// A hostile neighbour who can write the data directory or the configuration's
+// directory: links planted under the names the run writes are replaced, never
+// written through; a base that is a link is left alone, not copied; the
+// rewrite keeps the configuration's permissions. Links are a POSIX matter:
+// the POSIX and OS/2 programs (the latter runs on POSIX here) take them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/expected_files.h"
+#include "support/packet_builder.h"
+
+namespace linktrail::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void skipWithoutLinks() {
+  if (build() == "win32") GTEST_SKIP() << "links are planted on POSIX only";
+}
+
+void node(const Scratch& s) {
+  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
+                         "Area KNOWN 30\nArea GONE 30\n"));
+  s.makeDir("in");
+  s.makeDir("data");
+  s.write("in/a.pkt", test::packet({test::echoMessage("KNOWN", {"5020/2"})}));
+  s.write("victim", "precious");
+}
+
+// Each name a run of scan, clean and build writes to on its way, planted as
+// a link to another file: the run goes as it would without it.
+TEST(Hostile, PlantedLinksAreReplacedNotWrittenThrough) {
+  skipWithoutLinks();
+  for (const char* planted :
+       {"data/KNOWN.ptb.tmp", "data/KNOWN.pth.tmp", "data/KNOWN.pth", "t.$$$", "t.bak"}) {
+    SCOPED_TRACE(planted);
+    Scratch s;
+    node(s);
+    fs::create_symlink(s.path("victim"), s.path(planted));
+    const RunResult r = s.run({"-l", "-b", "*", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(s.read("victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(s.path("t.cfg")));
+    EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.ptb")));
+    EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.pth")));
+    EXPECT_NE(s.read("data/KNOWN.pth").find("Path for KNOWN"), std::string::npos);
+    EXPECT_EQ(maskDates(s.read("t.cfg")),
+              lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
+                    "Area KNOWN 30\n; Autokilled at <now>\n; Area GONE 30\n"));
+    EXPECT_FALSE(s.exists("t.$$$"));
+  }
+}
+
+// The base's bytes would go into a new base anyone may read.
+TEST(Hostile, ABaseThatIsALinkIsLeftAlone) {
+  if (build() != "posix") GTEST_SKIP() << "only POSIX has links to refuse";
+  Scratch s;
+  node(s);
+  const std::string secret = test::base({{5020, 1, 5020, 9, 1000}});
+  s.write("secret", secret);
+  fs::permissions(s.path("secret"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(s.path("secret"), s.path("data/KNOWN.ptb"));
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, lines("Linktrail: cannot read data/KNOWN.ptb: not a regular file; the area is "
+                         "left alone\n"));
+  EXPECT_TRUE(fs::is_symlink(s.path("data/KNOWN.ptb")));
+  EXPECT_EQ(s.read("secret"), secret);
+  EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"});
+}
+
+TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
+  skipWithoutLinks();
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::group_read}) {
+    Scratch s;
+    s.write("t.cfg", lines("Log run.log\nArea GONE 30\n"));
+    fs::permissions(s.path("t.cfg"), mode);
+    const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(maskDates(s.read("t.cfg")),
+              lines("Log run.log\n; Autokilled at <now>\n; Area GONE 30\n"));
+    const fs::perms kept = fs::status(s.path("t.cfg")).permissions();
+    if (build() == "posix")
+      EXPECT_EQ(kept, mode);
+    else  // OS/2 has the read-only attribute only
+      EXPECT_EQ(kept & fs::perms::owner_write, mode & fs::perms::owner_write);
+  }
+}
+
+}  // namespace
+}  // namespace linktrail::e2e
