@@ -115,6 +115,9 @@ const char* keyProblem(const std::string& scannedKey) {
     if (c == ' ') return "a blank inside";
     if (isControl(static_cast<unsigned char>(c))) return "a control character";
     if (c == '\\' || c == ':') return "a path character \\ or :";
+    // Win32 file names cannot have them; a base made here would not move there.
+    if (std::strchr("*?<>\"|", c) != nullptr)
+      return "a character * ? < > \" or | that Win32 names cannot have";
   }
   const std::string stem = fileTag(key).substr(0, fileTag(key).find('.'));
   if (isDeviceName(stem)) return "a DOS device name";
@@ -142,6 +145,11 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   // A scanned key with blanks around it gives the key of an area that may be
   // in the table already; its AREA line is written once.
   if (Area* known = run.AreaTable.find(key)) return known;
+  if (const std::string* other = run.AreaTable.sameFile(key)) {
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(),
+                ("same file as " + *other).c_str(), packet.c_str());
+    return nullptr;
+  }
   Area& entry = run.AreaTable.insert(key, area);
   if (appendAreaLine(run, key)) logLine(run, "Create new area %30s\n", key.c_str());
   return &entry;

@@ -95,5 +95,55 @@ TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
   }
 }
 
+// R50/SYSOP and R50.SYSOP name one base: the area met second is reported and
+// skipped, so a message in one can never clear or feed the other's base.
+TEST(Hostile, TwoKeysOfOneFileNeverShareItsBase) {
+  const std::string known = test::base({{5020, 1, 5020, 9, today()}});
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"met in a packet",
+       "PktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\nArea R50.SYSOP 90\n",
+       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in packet file: in\\a.pkt\n"},
+      {"configured twice",
+       "PktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\nArea R50.SYSOP 90\nArea "
+       "r50/sysop 90\n",
+       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in configuration file: t.cfg\n"
+       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in packet file: in\\a.pkt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.write("t.cfg", lines(c.config));
+    s.makeDir("in");
+    s.makeDir("data");
+    s.write("data/R50.SYSOP.ptb", known);
+    s.write("in/a.pkt", test::packet({test::echoMessage("r50/sysop", {"5020/666"})}));
+    RunResult r = s.run({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, lines(c.err));
+    r = s.run({"-n", "-l", "-b", "*", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(s.read("data/R50.SYSOP.ptb"), known);
+    EXPECT_EQ(s.read("t.cfg"), lines(c.config));
+    const std::string report = s.read("data/R50.SYSOP.pth");
+    EXPECT_NE(report.find("Path for R50.SYSOP:"), std::string::npos) << report;
+    EXPECT_EQ(report.find("666"), std::string::npos) << report;
+  }
+}
+
+TEST(Hostile, TheTestOptionReportsAKeyOfAnotherAreasFile) {
+  Scratch s;
+  s.write("t.cfg", lines("DataDir .\nArea R50.SYSOP 90\nArea R50/SYSOP 30\n"));
+  const RunResult r = s.run({"-t", "-c", "t.cfg"});
+  EXPECT_NE(
+      r.out.find("t.cfg:3: Area R50/SYSOP has the same file as Area R50.SYSOP; it is ignored"),
+      std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace linktrail::e2e
