@@ -130,7 +130,8 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   const char* problem = keyProblem(scannedKey);
   if (problem == nullptr && !fits) problem = "too long";
   if (problem != nullptr) {
-    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem, packet.c_str());
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem,
+                escapeControls(packet).c_str());
     return nullptr;
   }
   std::string key;
@@ -139,7 +140,7 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
     area = parseAreaStatement(run, statement.c_str(), &key);
   } catch (const TextFailure&) {
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), "not an Area statement",
-                packet.c_str());
+                escapeControls(packet).c_str());
     return nullptr;
   }
   // A scanned key with blanks around it gives the key of an area that may be
@@ -147,7 +148,7 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   if (Area* known = run.AreaTable.find(key)) return known;
   if (const std::string* other = run.AreaTable.sameFile(key)) {
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(),
-                ("same file as " + *other).c_str(), packet.c_str());
+                ("same file as " + *other).c_str(), escapeControls(packet).c_str());
     return nullptr;
   }
   Area& entry = run.AreaTable.insert(key, area);

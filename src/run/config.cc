@@ -192,7 +192,8 @@ void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge
       judge.add("Area " + key + " has the same file as Area " + *other + "; it is ignored");
     } else {
       reportError(run, "Incorrect area tag \"%s\" (same file as %s) in configuration file: %s\n",
-                  key.c_str(), other->c_str(), run.cfgFile.value_or("").c_str());
+                  escapeControls(key).c_str(), escapeControls(*other).c_str(),
+                  run.cfgFile.value_or("").c_str());
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +94,46 @@ TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
     else  // OS/2 has the read-only attribute only
       EXPECT_EQ(kept & fs::perms::owner_write, mode & fs::perms::owner_write);
   }
+}
+
+// A packet name as the build writes it in a report.
+std::string packetName(const std::string& name) {
+  return (build() == "posix" ? "in/" : "in\\") + name;
+}
+
+// A file far larger than any bundle (sparse: it costs no disk) is reported
+// and kept, unread, and the other packets are read as ever.
+TEST(Hostile, AnOversizedPacketIsReportedAndLeftUnread) {
+  std::vector<std::uintmax_t> sizes = {(std::uintmax_t{64} << 20) + 1};
+  if (build() != "win32") sizes.push_back(std::uintmax_t{40} << 30);
+  for (const std::uintmax_t size : sizes) {
+    SCOPED_TRACE(size);
+    Scratch s;
+    node(s);
+    s.write("in/huge.pkt", test::packet({test::echoMessage("KNOWN", {"5020/3"})}));
+    fs::resize_file(s.path("in/huge.pkt"), size);
+    const RunResult r = s.run({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, lines("Incorrect packet file (or version): " + packetName("huge.pkt") +
+                           " (larger than the 64 MiB a packet may have)\n"));
+    EXPECT_EQ(s.list("in"), std::vector<std::string>{"huge.pkt"});
+    EXPECT_EQ(fs::file_size(s.path("in/huge.pkt")), size);
+    EXPECT_EQ(s.read("data/KNOWN.ptb"), test::base({{5020, 1, 5020, 2, today()}}));
+  }
+}
+
+// A name holding a line end and an escape sequence cannot forge log lines.
+TEST(Hostile, ControlCharactersOfAPacketNameAreEscaped) {
+  if (build() == "win32") GTEST_SKIP() << "Win32 names cannot hold control characters";
+  Scratch s;
+  node(s);
+  s.write("in/a\n\x1b[2J.pkt", "bad");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  const std::string report =
+      "Incorrect packet file (or version): " + packetName("a\\x0A\\x1B[2J.pkt") +
+      " (too short: 3 bytes)\n";
+  EXPECT_EQ(r.err, report);
+  EXPECT_NE(s.read("run.log").find(report), std::string::npos);
 }
 
 // R50/SYSOP and R50.SYSOP name one base: the area met second is reported and
