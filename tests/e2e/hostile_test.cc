@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void skipWithoutLinks() {
-  if (build() == "win32") GTEST_SKIP() << "links are planted on POSIX only";
-}
-
 void node(const Scratch& s) {
   s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
                          "Area KNOWN 30\nArea GONE 30\n"));
@@ -36,7 +32,7 @@ void node(const Scratch& s) {
 // Each name a run of scan, clean and build writes to on its way, planted as
 // a link to another file: the run goes as it would without it.
 TEST(Hostile, PlantedLinksAreReplacedNotWrittenThrough) {
-  skipWithoutLinks();
+  if (build() == "win32") GTEST_SKIP() << "links and permissions are POSIX matters";
   for (const char* planted :
        {"data/KNOWN.ptb.tmp", "data/KNOWN.pth.tmp", "data/KNOWN.pth", "t.$$$", "t.bak"}) {
     SCOPED_TRACE(planted);
@@ -77,7 +73,7 @@ TEST(Hostile, ABaseThatIsALinkIsLeftAlone) {
 }
 
 TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
-  skipWithoutLinks();
+  if (build() == "win32") GTEST_SKIP() << "links and permissions are POSIX matters";
   for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
                                fs::perms::owner_read | fs::perms::group_read}) {
     Scratch s;
@@ -134,6 +130,25 @@ TEST(Hostile, ControlCharactersOfAPacketNameAreEscaped) {
       " (too short: 3 bytes)\n";
   EXPECT_EQ(r.err, report);
   EXPECT_NE(s.read("run.log").find(report), std::string::npos);
+}
+
+// Win32 cannot name such files; no build makes a base a Win32 node could not
+// take over.
+TEST(Hostile, TagsWithCharactersWin32NamesCannotHaveAreSkippedOnEveryBuild) {
+  Scratch s;
+  node(s);
+  s.write("in/a.pkt",
+          test::packet({test::echoMessage("A*B", {"5020/2"}), test::echoMessage("WHY?", {"5020/2"}),
+                        test::echoMessage("A|B", {"5020/2"})}));
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  std::string expected;
+  for (const char* tag : {"A*B", "WHY?", "A|B"})
+    expected += std::string("Incorrect area tag \"") + tag +
+                "\" (a character * ? < > \" or | that Win32 names cannot have) in packet file: "
+                "in\\a.pkt\n";
+  EXPECT_EQ(r.err, lines(expected));
+  EXPECT_TRUE(s.list("data").empty());
 }
 
 // R50/SYSOP and R50.SYSOP name one base: the area met second is reported and

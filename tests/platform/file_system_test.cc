@@ -72,7 +72,7 @@ TEST_F(FileServicesTest, CreateNewFileNeverWritesThroughWhatWasThere) {
   for (const std::string& name : names) {
     FILE* file = createNewFile(scratch.name(name).c_str(), "wb");
     ASSERT_NE(file, nullptr) << name;
-    EXPECT_EQ(std::fputs("new", file), 1) << name;
+    EXPECT_GE(std::fputs("new", file), 0) << name;
     EXPECT_EQ(std::fclose(file), 0) << name;
     EXPECT_FALSE(fs::is_symlink(scratch.path(name))) << name;
     EXPECT_EQ(scratch.read(name), "new") << name;
