@@ -137,7 +137,9 @@ void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceO
   // file never leaves its name: a run started after a crash at any point
   // finds the old text or the new one there.
   removeFile(backup.c_str());
-  if (!copyFile(config, backup)) {
+  // The copy is as private as the file: a 0600 configuration's old text
+  // must not turn up readable to all.
+  if (!copyFile(config, backup) || copyFileMode(cfg, backup.c_str()) != 0) {
     const int error = errno;
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot keep the old text of %s as %s: %s; it is unchanged\n",

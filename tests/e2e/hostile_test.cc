@@ -84,11 +84,13 @@ TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(maskDates(s.read("t.cfg")),
               lines("Log run.log\n; Autokilled at <now>\n; Area GONE 30\n"));
-    const fs::perms kept = fs::status(s.path("t.cfg")).permissions();
-    if (build() == "posix")
-      EXPECT_EQ(kept, mode);
-    else  // OS/2 has the read-only attribute only
-      EXPECT_EQ(kept & fs::perms::owner_write, mode & fs::perms::owner_write);
+    for (const char* file : {"t.cfg", "t.bak"}) {
+      const fs::perms kept = fs::status(s.path(file)).permissions();
+      if (build() == "posix")
+        EXPECT_EQ(kept, mode) << file;
+      else  // OS/2 has the read-only attribute only
+        EXPECT_EQ(kept & fs::perms::owner_write, mode & fs::perms::owner_write) << file;
+    }
   }
 }
 
