@@ -128,7 +128,38 @@ FILE* os2_fsopen(const char* name, const char* mode, int /*shflag*/) {
   std::string hostMode;
   for (const char* m = mode; *m != '\0'; ++m)
     if (*m != 't') hostMode += *m;  // the host runtime knows no text mode
-  return std::fopen(hostPath(name).c_str(), hostMode.c_str());
+  if (hostMode[0] != 'r') return std::fopen(hostPath(name).c_str(), hostMode.c_str());
+  // The emulated system's files are never pipes: a host FIFO answers at once
+  // (and cannot be measured) instead of waiting for a writer.
+  const int fd = ::open(hostPath(name).c_str(),
+                        (hostMode.find('+') != std::string::npos ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, hostMode.c_str());
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+int os2_sopen(const char* name, int oflag, int /*shflag*/, int pmode) {
+  if (name == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  int flags = (oflag & OS2_O_WRONLY) != 0 ? O_WRONLY : O_RDONLY;
+  if ((oflag & OS2_O_CREAT) != 0) flags |= O_CREAT;
+  if ((oflag & OS2_O_EXCL) != 0) flags |= O_EXCL | O_NOFOLLOW;
+  return ::open(hostPath(name).c_str(), flags, static_cast<mode_t>(pmode));
+}
+
+int os2_close(int handle) {
+  return ::close(handle);
+}
+
+FILE* os2_fdopen(int handle, const char* mode) {
+  std::string hostMode;
+  for (const char* m = mode; *m != '\0'; ++m)
+    if (*m != 't') hostMode += *m;
+  return ::fdopen(handle, hostMode.c_str());
 }
 
 int os2_chsize(int handle, long size) {

@@ -168,6 +168,16 @@ constexpr int SH_DENYWR = 0x20;
 constexpr int SH_DENYRD = 0x30;
 constexpr int SH_DENYNO = 0x40;
 FILE* os2_fsopen(const char* name, const char* mode, int shflag);
+// sopen and fdopen: a file opened by handle with the open flags below (a
+// new file only with OS2_O_EXCL), a stream on that handle, and its close. -1 or null
+// with errno set when they fail.
+constexpr int OS2_O_WRONLY = 0x0001;
+constexpr int OS2_O_CREAT = 0x0100;
+constexpr int OS2_O_EXCL = 0x0400;
+constexpr int OS2_O_BINARY = 0x8000;
+int os2_sopen(const char* name, int oflag, int shflag, int pmode);
+FILE* os2_fdopen(int handle, const char* mode);
+int os2_close(int handle);
 // chsize: the file of an open handle cut or extended to `size` bytes; 0 on
 // success, -1 with errno set otherwise.
 int os2_chsize(int handle, long size);

@@ -17,7 +17,14 @@ void Area::loadBase(const std::string& dataDir) {
   hopIndex.clear();
   loaded = true;
   readFailure.clear();
-  autoPtr<FILE> file(baseFileName(dataDir, tag).c_str(), "rb");
+  // A link is not followed: the bytes of whatever file it names would be
+  // copied into a base anyone may read.
+  bool notRegular = false;
+  autoPtr<FILE> file(openRegularFile(baseFileName(dataDir, tag).c_str(), false, &notRegular));
+  if (notRegular) {
+    readFailure = "not a regular file";
+    return;
+  }
   if (!file) {
     // Only a base not written yet is empty.
     if (const int error = openFailure(); error != ENOENT) readFailure = std::strerror(error);
@@ -58,7 +65,7 @@ bool Area::saveBase(const std::string& dataDir) {
   const std::string name = baseFileName(dataDir, tag);
   const std::string temp = baseTempFileName(name);
   const std::vector<unsigned char> image = encodeBase(records);
-  autoPtr<FILE> file(temp.c_str(), "wb");
+  autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
   if (!file) return false;
   // An empty base is a zero-length file: nothing to write.
   bool written =

@@ -1,5 +1,7 @@
 #include "base/area_table.h"
 
+#include "base/file_names.h"
+
 namespace linktrail {
 
 Area* AreaTable::find(const std::string& key) {
@@ -9,13 +11,25 @@ Area* AreaTable::find(const std::string& key) {
 
 Area& AreaTable::insert(const std::string& key, const Area& area) {
   const auto [it, added] = areas_.try_emplace(key, area);
-  if (added) byKey_.emplace(key, &it->second);
+  if (added) {
+    byKey_.emplace(key, &it->second);
+    byTag_.try_emplace(it->second.tag, key);
+  }
   return it->second;
+}
+
+const std::string* AreaTable::sameFile(const std::string& key) const {
+  const auto it = byTag_.find(fileTag(key));
+  return it == byTag_.end() || it->second == key ? nullptr : &it->second;
 }
 
 void AreaTable::index() {
   byKey_.clear();
-  for (auto& [key, area] : areas_) byKey_.emplace(key, &area);
+  byTag_.clear();
+  for (auto& [key, area] : areas_) {
+    byKey_.emplace(key, &area);
+    byTag_.try_emplace(area.tag, key);
+  }
 }
 
 bool AreaTable::saveChanged(const std::string& dataDir, FILE* console,

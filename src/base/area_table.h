@@ -31,6 +31,10 @@ class AreaTable {
   Area* find(const std::string& key);
   // Adds the area unless the key is there already; the table's entry either way.
   Area& insert(const std::string& key, const Area& area);
+  // The key of another area whose files have the same names as those of
+  // `key` (R50/SYSOP and R50.SYSOP), or null. The callers keep such a key out
+  // of the table: two areas never share a base.
+  const std::string* sameFile(const std::string& key) const;
 
   Map::iterator begin() { return areas_.begin(); }
   Map::iterator end() { return areas_.end(); }
@@ -49,6 +53,7 @@ class AreaTable {
   Map areas_;  // std::string compares as unsigned bytes, a prefix first
   // The scan looks up every message's area: by hash, not down the tree.
   std::unordered_map<std::string, Area*> byKey_;
+  std::unordered_map<std::string, std::string> byTag_;  // file stem to key
 };
 
 }  // namespace linktrail

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
 #include "lib/date_time.h"
+#include "lib/file_system.h"
 #include "lib/owned.h"
 #include "run/area_statement.h"
 #include "run/config_piece.h"
@@ -16,8 +18,12 @@ namespace linktrail {
 
 namespace {
 
-bool isDead(const std::string& key, const std::vector<std::string>& deadAreas) {
-  return !key.empty() && std::ranges::find(deadAreas, key) != deadAreas.end();
+// Every line of the file is looked up: by hash, so that the rewrite costs
+// the same per line however many areas died.
+using DeadSet = std::unordered_set<std::string>;
+
+bool isDead(const std::string& key, const DeadSet& dead) {
+  return !key.empty() && dead.contains(key);
 }
 
 // Names of one file to the DOS-family systems, which ignore letter case.
@@ -40,7 +46,7 @@ bool fileExists(const std::string& name) {
 bool copyFile(const std::string& from, const std::string& to) {
   autoPtr<FILE> in(from.c_str(), "rb");
   if (!in) return false;
-  autoPtr<FILE> out(to.c_str(), "wb");
+  autoPtr<FILE> out(createNewFile(to.c_str(), "wb"));
   if (!out) return false;
   char block[16384];
   bool copied = true;
@@ -73,13 +79,14 @@ std::string writeRewrite(RunState& run, const std::string& config, const std::st
                          const std::vector<std::string>& deadAreas) {
   autoPtr<FILE> in(config.c_str(), "r");
   if (!in) return config;
-  autoPtr<FILE> out(temp.c_str(), "w");
+  autoPtr<FILE> out(createNewFile(temp.c_str(), "w"));
   if (!out) return temp;
+  const DeadSet dead(deadAreas.begin(), deadAreas.end());
   std::string piece;
   // The rewrite judges the pieces the reader reads, each as a line of its
   // own, and copies their bytes unchanged.
   while (readRawPiece(in.get(), &piece)) {
-    if (isDead(statementAreaKey(piece.c_str()), deadAreas)) {
+    if (isDead(statementAreaKey(piece.c_str()), dead)) {
       ++run.killAreaCount;
       if (run.NoComment) continue;
       std::fprintf(out.get(), "; Autokilled at %s\n", dateTimeText().c_str());
@@ -89,7 +96,9 @@ std::string writeRewrite(RunState& run, const std::string& config, const std::st
     std::fwrite(piece.data(), 1, piece.size(), out.get());
   }
   if (std::ferror(in.get()) != 0) return config;
-  return out.closeWritten() == 0 ? std::string() : temp;
+  if (out.closeWritten() != 0) return temp;
+  // The new text keeps the old file's permissions (a read-only one stays so).
+  return copyFileMode(config.c_str(), temp.c_str()) == 0 ? std::string() : temp;
 }
 
 }  // namespace
@@ -128,7 +137,9 @@ void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceO
   // file never leaves its name: a run started after a crash at any point
   // finds the old text or the new one there.
   removeFile(backup.c_str());
-  if (!copyFile(config, backup)) {
+  // The copy is as private as the file: a 0600 configuration's old text
+  // must not turn up readable to all.
+  if (!copyFile(config, backup) || copyFileMode(cfg, backup.c_str()) != 0) {
     const int error = errno;
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot keep the old text of %s as %s: %s; it is unchanged\n",

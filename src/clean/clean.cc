@@ -6,6 +6,7 @@
 
 #include "base/file_names.h"
 #include "clean/auto_kill.h"
+#include "lib/ascii.h"
 #include "lib/dir_walk.h"
 #include "lib/file_system.h"
 
@@ -51,7 +52,7 @@ void cleanBases(RunState& run) {
     // deletes read-only files, and a file that is not there is no error.
     removeFile(baseFileName(run.DataDir, area.tag).c_str());
     removeFile(reportFileName(run.DataDir, area.tag).c_str());
-    logLine(run, "Kill area %s\n", key.c_str());
+    logLine(run, "Kill area %s\n", escapeControls(key).c_str());
     deadAreas.push_back(key);
   }
   sweepEmptyBases(run.DataDir);

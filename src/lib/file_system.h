@@ -16,6 +16,24 @@ namespace linktrail {
 // writers ("w") where the system supports it. Null when the open failed.
 FILE* openFile(const char* name, const char* mode, const char* share = nullptr);
 
+// Creates a file to write that no other name shares: a file or link left
+// under the name (by a run that was killed, or planted) is removed first,
+// never followed, and the new file is made exclusively, so that the bytes go
+// nowhere but into a new file of that name. mode is "w" (text) or "wb".
+// Null when it could not be made (errno and openFailure() say why).
+FILE* createNewFile(const char* name, const char* mode);
+
+// Opens an input file to read in binary mode only when it is an ordinary
+// file: a pipe or device is never waited on, and with followLink false a
+// link is not followed. Null when it could not be opened (openFailure()
+// says why) or is no ordinary file (*notRegular set).
+FILE* openRegularFile(const char* name, bool followLink, bool* notRegular);
+
+// Gives `to` the permissions of `from` (the read-only attribute where the
+// system has no more), so that a file rewritten through a new one keeps
+// them. 0 on success.
+int copyFileMode(const char* from, const char* to);
+
 // Why the last failed openFile of this process failed, as a C errno value:
 // ENOENT for a name that does not exist, which is what tells a base not yet
 // written from one that cannot be read.

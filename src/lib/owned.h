@@ -23,6 +23,8 @@ class autoPtr<FILE> : public oxClass {
   autoPtr() = default;
   autoPtr(const char* name, const char* mode, const char* share = nullptr)
       : file_(openFile(name, mode, share)) {}
+  // Takes over a stream opened otherwise (createNewFile, openRegularFile).
+  explicit autoPtr(FILE* file) : file_(file) {}
   autoPtr(const autoPtr&) = delete;
   autoPtr& operator=(const autoPtr&) = delete;
   autoPtr(autoPtr&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }

@@ -115,6 +115,9 @@ const char* keyProblem(const std::string& scannedKey) {
     if (c == ' ') return "a blank inside";
     if (isControl(static_cast<unsigned char>(c))) return "a control character";
     if (c == '\\' || c == ':') return "a path character \\ or :";
+    // Win32 file names cannot have them; a base made here would not move there.
+    if (std::strchr("*?<>\"|", c) != nullptr)
+      return "a character * ? < > \" or | that Win32 names cannot have";
   }
   const std::string stem = fileTag(key).substr(0, fileTag(key).find('.'));
   if (isDeviceName(stem)) return "a DOS device name";
@@ -127,7 +130,8 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   const char* problem = keyProblem(scannedKey);
   if (problem == nullptr && !fits) problem = "too long";
   if (problem != nullptr) {
-    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem, packet.c_str());
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem,
+                escapeControls(packet).c_str());
     return nullptr;
   }
   std::string key;
@@ -136,12 +140,17 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
     area = parseAreaStatement(run, statement.c_str(), &key);
   } catch (const TextFailure&) {
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), "not an Area statement",
-                packet.c_str());
+                escapeControls(packet).c_str());
     return nullptr;
   }
   // A scanned key with blanks around it gives the key of an area that may be
   // in the table already; its AREA line is written once.
   if (Area* known = run.AreaTable.find(key)) return known;
+  if (const std::string* other = run.AreaTable.sameFile(key)) {
+    reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(),
+                ("same file as " + *other).c_str(), escapeControls(packet).c_str());
+    return nullptr;
+  }
   Area& entry = run.AreaTable.insert(key, area);
   if (appendAreaLine(run, key)) logLine(run, "Create new area %30s\n", key.c_str());
   return &entry;

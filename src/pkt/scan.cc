@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/file_names.h"
+#include "lib/ascii.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "pkt/auto_add.h"
@@ -21,12 +22,15 @@ namespace {
 // the data and the searches' look-ahead stay inside the buffer.
 constexpr std::size_t kBodySlack = 128;
 
+constexpr unsigned long kMaxPacketBytes = 64UL << 20;
+
 // The reason in parentheses follows the name, so the line still begins as
 // it always did for the scripts that look for it.
 const char kIncorrectPacket[] = "Incorrect packet file (or version): %s (%s)\n";
 
 void reportIncorrectPacket(RunState& run, const std::string& name, const std::string& reason) {
-  reportError(run, kIncorrectPacket, systemName(name.c_str()).c_str(), reason.c_str());
+  reportError(run, kIncorrectPacket, escapeControls(systemName(name.c_str())).c_str(),
+              reason.c_str());
 }
 
 std::string tooShort(std::size_t size) {
@@ -139,7 +143,14 @@ void scanPacket(RunState& run, const std::string& name) {
 }
 
 void scanPacket(RunState& run, const std::string& name, std::vector<char>* body) {
-  autoPtr<FILE> file(name.c_str(), "rb");
+  // A FIFO put in a packet's place would hold the open, and the run's lock,
+  // for good: anything but an ordinary file is refused before it is read.
+  bool notRegular = false;
+  autoPtr<FILE> file(openRegularFile(name.c_str(), true, &notRegular));
+  if (notRegular) {
+    reportIncorrectPacket(run, name, "not a regular file");
+    return;
+  }
   if (!file) {
     // Never read, so never deleted: it may be a good packet still being
     // written by the mailer.
@@ -155,6 +166,12 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
   const long size = openFileSize(file.get());
   if (size < 0) {
     reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
+    return;
+  }
+  // No mailer sends bundles of this size: such a file would only cost the
+  // memory of the run. It stays where it is, unread.
+  if (static_cast<unsigned long>(size) > kMaxPacketBytes) {
+    reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
     return;
   }
 

@@ -48,7 +48,7 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   // that a full disk or a kill never leaves a cut report.
   const std::string name = reportFileName(run.DataDir, area.tag);
   const std::string temp = reportTempFileName(name);
-  autoPtr<FILE> file(temp.c_str(), "wb");
+  autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
   if (!file) {
     reportFileFailure(run, "Linktrail: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
     return;

@@ -186,6 +186,17 @@ void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge
     }
     judge.areaStatement(line.c_str());
   }
+  // Its base would be the other area's: the first statement keeps it.
+  if (const std::string* other = run.AreaTable.sameFile(key)) {
+    if (judge.check() != nullptr) {
+      judge.add("Area " + key + " has the same file as Area " + *other + "; it is ignored");
+    } else {
+      reportError(run, "Incorrect area tag \"%s\" (same file as %s) in configuration file: %s\n",
+                  escapeControls(key).c_str(), escapeControls(*other).c_str(),
+                  run.cfgFile.value_or("").c_str());
+    }
+    return;
+  }
   run.AreaTable.insert(key, area);
 }
 

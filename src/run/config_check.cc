@@ -1,6 +1,7 @@
 #include "run/config_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "lib/file_system.h"
@@ -23,6 +24,19 @@ std::string directoryOf(const std::string& file) {
   const std::size_t slash = file.find_last_of("\\/");
   if (slash == std::string::npos) return ".\\";
   return file.substr(0, slash + 1);
+}
+
+// Lines ended by CR alone (an old Macintosh editor's) are read as one
+// line: every statement after the first is lost without a word.
+const char* lineEndProblem(const std::string& config) {
+  autoPtr<FILE> file(config.c_str(), "rb");
+  if (!file) return nullptr;
+  bool cr = false;
+  for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
+    if (c == '\n') return nullptr;
+    cr = cr || c == '\r';
+  }
+  return cr ? "the lines end in CR alone, so the file is read as one line" : nullptr;
 }
 
 class Problems {
@@ -127,6 +141,7 @@ int testConfiguration(RunState& run) {
     }
     readConfig(run, file.get(), &check);
   }
+  if (const char* problem = lineEndProblem(config)) check.findings.push_back({0, problem});
   std::vector<ConfigFinding> findings = check.findings;
   for (ConfigFinding& f : checkPaths(run, PathCheck::kThorough, &check))
     findings.push_back(std::move(f));

@@ -127,6 +127,19 @@ TEST(ConfigCheck, TestModeReportsEveryFindingWithItsLineAndTouchesNothing) {
   }
 }
 
+// A run reads such a file as one line and says nothing; the test says it.
+TEST(ConfigCheck, LinesEndedByCarriageReturnAloneAreAFinding) {
+  Scratch s;
+  s.write("t.cfg", "Area A 14\rArea B 14\r");
+  const RunResult r = s.run({"-t", "-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.out.find("t.cfg: the lines end in CR alone, so the file is read as one line"),
+            std::string::npos)
+      << r.out;
+  s.write("t.cfg", "Area A 14\r\nArea B 14\r\n");
+  EXPECT_EQ(s.run({"-t", "-n", "-c", "t.cfg"}).out.find("CR alone"), std::string::npos);
+}
+
 TEST(ConfigCheck, TestModeOnASoundConfigurationExitsZero) {
   Scratch s;
   s.makeDir("in");

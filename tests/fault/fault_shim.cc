@@ -1,6 +1,7 @@
 // A fault seam under the file services, linked into test builds of the POSIX
-// and OS/2 programs only: GNU ld's --wrap sends the program's fopen, fclose,
-// fileno, rename, renameat2, link, unlink, truncate and ftruncate here. Two
+// and OS/2 programs only: GNU ld's --wrap sends the program's fopen, fdopen,
+// open, fclose, fileno, rename, renameat2, link, unlink, truncate and
+// ftruncate here. Two
 // environment variables drive it:
 //
 //   LINKTRAIL_FAULTS   "op=pattern;op=pattern...": the named operation fails
@@ -32,9 +33,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,8 @@ int __real_link(const char* from, const char* to);
 int __real_unlink(const char* name);
 int __real_truncate(const char* name, off_t size);
 int __real_ftruncate(int fd, off_t size);
+int __real_open(const char* name, int flags, ...);
+FILE* __real_fdopen(int fd, const char* mode);
 }
 
 namespace {
@@ -137,7 +142,7 @@ struct TraceAtExit {
   ~TraceAtExit() {
     const char* path = std::getenv("LINKTRAIL_CRASH_TRACE");
     if (path == nullptr) return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = __real_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
     if (::write(fd, trace.data(), trace.size()) < 0) {
     }
@@ -149,6 +154,11 @@ void fileEvent(const char* what, const char* name) {
   ++events;
   if (crashAt() > 0 && events >= crashAt()) ::raise(SIGKILL);
   trace.append(what).append(" ").append(name != nullptr ? name : "").append("\n");
+}
+
+std::map<int, std::string>& handleNames() {
+  static std::map<int, std::string> names;
+  return names;
 }
 
 std::vector<Stream*>& streams() {
@@ -221,6 +231,23 @@ int openFlags(const char* mode) {
   }
 }
 
+// A stream on an open handle whose reads, writes and close take the faults.
+FILE* faultyStream(int fd, const char* name, const char* mode, unsigned faults) {
+  auto* s = new Stream;
+  s->fd = fd;
+  s->faults = faults;
+  s->name = name;
+  const cookie_io_functions_t functions = {readStream, writeStream, seekStream, closeStream};
+  s->file = ::fopencookie(s, mode, functions);
+  if (s->file == nullptr) {
+    ::close(fd);
+    delete s;
+    return nullptr;
+  }
+  streams().push_back(s);
+  return s->file;
+}
+
 }  // namespace
 
 extern "C" {
@@ -235,21 +262,40 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
   }
   // Plain streams where no fault applies and no write needs counting.
   if (faults == 0 && !(writes && countsWrites())) return __real_fopen(name, mode);
-  const int fd = ::open(name, openFlags(mode) | O_CLOEXEC, 0666);
+  const int fd = __real_open(name, openFlags(mode) | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  auto* s = new Stream;
-  s->fd = fd;
-  s->faults = faults;
-  s->name = name;
-  const cookie_io_functions_t functions = {readStream, writeStream, seekStream, closeStream};
-  s->file = ::fopencookie(s, mode, functions);
-  if (s->file == nullptr) {
-    ::close(fd);
-    delete s;
+  return faultyStream(fd, name, mode, faults);
+}
+
+// Files opened by handle (open, then fdopen) are named by the open and
+// become a stream, and a file event, at the fdopen.
+int __wrap_open(const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  const int fd = __real_open(name, flags, mode);
+  if (fd >= 0) handleNames()[fd] = name;
+  return fd;
+}
+
+FILE* __wrap_fdopen(int fd, const char* mode) {
+  const auto known = handleNames().find(fd);
+  if (known == handleNames().end()) return __real_fdopen(fd, mode);
+  const std::string name = known->second;
+  handleNames().erase(known);
+  fileEvent("open", name.c_str());
+  const unsigned faults = faultsOf(name.c_str());
+  const bool writes = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
+  if ((faults & kOpen) != 0 && writes) {
+    errno = EACCES;
     return nullptr;
   }
-  streams().push_back(s);
-  return s->file;
+  if (faults == 0 && !(writes && countsWrites())) return __real_fdopen(fd, mode);
+  return faultyStream(fd, name.c_str(), mode, faults);
 }
 
 int __wrap_fclose(FILE* file) {

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +56,89 @@ TEST_F(FileServicesTest, OpenFileSizeLeavesTheStreamAtItsStart) {
     EXPECT_EQ(read.substr(0, bytes.size()), bytes);
     std::fclose(file);
   }
+}
+
+// What a planted name stood for is never written: a file or a link left
+// under the name goes, and the bytes land in a new file of that name.
+TEST_F(FileServicesTest, CreateNewFileNeverWritesThroughWhatWasThere) {
+  scratch.write("VICTIM", "precious");
+  scratch.write("STALE.TMP", "left by a killed run");
+  std::vector<std::string> names = {"NEW.TMP", "STALE.TMP"};
+  if (std::string(build()) != "win32") {
+    fs::create_symlink(scratch.path("VICTIM"), scratch.path("LINK.TMP"));
+    fs::create_symlink(scratch.path("NOWHERE"), scratch.path("DANGLING.TMP"));
+    names.insert(names.end(), {"LINK.TMP", "DANGLING.TMP"});
+  }
+  for (const std::string& name : names) {
+    FILE* file = createNewFile(scratch.name(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_GE(std::fputs("new", file), 0) << name;
+    EXPECT_EQ(std::fclose(file), 0) << name;
+    EXPECT_FALSE(fs::is_symlink(scratch.path(name))) << name;
+    EXPECT_EQ(scratch.read(name), "new") << name;
+  }
+  EXPECT_EQ(scratch.read("VICTIM"), "precious");
+  EXPECT_FALSE(scratch.exists("NOWHERE"));
+  // A directory of the name stays, and the create fails on it.
+  fs::create_directory(scratch.path("DIR.TMP"));
+  EXPECT_EQ(createNewFile(scratch.name("DIR.TMP").c_str(), "wb"), nullptr);
+  EXPECT_TRUE(fs::is_directory(scratch.path("DIR.TMP")));
+}
+
+TEST_F(FileServicesTest, OpenRegularFileTakesOrdinaryFilesOnly) {
+  scratch.write("A.PTB", "base");
+  bool notRegular = true;
+  FILE* file = openRegularFile(scratch.name("A.PTB").c_str(), false, &notRegular);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(notRegular);
+  char read[8] = {};
+  EXPECT_EQ(std::fread(read, 1, sizeof read, file), 4U);
+  std::fclose(file);
+  EXPECT_EQ(openRegularFile(scratch.name("MISSING.PTB").c_str(), false, &notRegular), nullptr);
+  EXPECT_FALSE(notRegular);
+  EXPECT_EQ(openFailure(), ENOENT);
+  fs::create_directory(scratch.path("DIR.PTB"));
+  EXPECT_EQ(openRegularFile(scratch.name("DIR.PTB").c_str(), true, &notRegular), nullptr);
+}
+
+#if !defined(_WIN32)
+// A FIFO in a packet's place answers at once; a link is followed only when
+// asked (the OS/2 system has no links, and its services follow the host's).
+TEST_F(FileServicesTest, OpenRegularFileNeverWaitsOnAPipeNorFollowsALinkUnasked) {
+  ASSERT_EQ(::mkfifo(native("PIPE.PKT").c_str(), 0600), 0);
+  ::alarm(30);  // a blocking open would hang the test: it fails instead
+  bool notRegular = false;
+  EXPECT_EQ(openRegularFile(scratch.name("PIPE.PKT").c_str(), true, &notRegular), nullptr);
+  EXPECT_TRUE(notRegular);
+  ::alarm(0);
+  scratch.write("SECRET", "secret");
+  fs::create_symlink(scratch.path("SECRET"), scratch.path("LINK.PTB"));
+  FILE* followed = openRegularFile(scratch.name("LINK.PTB").c_str(), true, &notRegular);
+  EXPECT_NE(followed, nullptr);
+  if (followed != nullptr) std::fclose(followed);
+  FILE* unfollowed = openRegularFile(scratch.name("LINK.PTB").c_str(), false, &notRegular);
+  if (std::string(build()) == "posix") {
+    EXPECT_EQ(unfollowed, nullptr);
+    EXPECT_TRUE(notRegular);
+  }
+  if (unfollowed != nullptr) std::fclose(unfollowed);
+}
+#endif
+
+TEST_F(FileServicesTest, CopyFileModeCarriesTheReadOnlyMark) {
+  scratch.write("T.CFG", "old");
+  scratch.write("T.$$$", "new");
+  fs::permissions(scratch.path("T.CFG"),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(copyFileMode(scratch.name("T.CFG").c_str(), scratch.name("T.$$$").c_str()), 0);
+  const fs::perms kept = fs::status(scratch.path("T.$$$")).permissions();
+  if (std::string(build()) == "win32")
+    EXPECT_NE(kept & fs::perms::owner_write, fs::perms::none);  // a move cannot replace it
+  else
+    EXPECT_EQ(kept, fs::status(scratch.path("T.CFG")).permissions());
+  removeFile(scratch.name("T.CFG").c_str());
+  removeFile(scratch.name("T.$$$").c_str());
 }
 
 TEST_F(FileServicesTest, RenameNeverReplaces) {

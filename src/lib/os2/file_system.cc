@@ -69,6 +69,48 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
   return file;
 }
 
+FILE* createNewFile(const char* name, const char* mode) {
+  removeFile(name);  // left by a run that was killed
+  // A directory stays; the open fails on it with the reason it always gave.
+  if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
+  const bool binary = std::strchr(mode, 'b') != nullptr;
+  const int handle = os2_sopen(
+      name, OS2_O_WRONLY | OS2_O_CREAT | OS2_O_EXCL | (binary ? OS2_O_BINARY : 0), SH_DENYNO, 0666);
+  FILE* file = handle >= 0 ? os2_fdopen(handle, binary ? "wb" : "w") : nullptr;
+  if (file == nullptr) {
+    lastOpenFailure = errno;
+    if (handle >= 0) {
+      os2_close(handle);
+      DosDelete(name);  // the new file was made: it goes again
+      errno = lastOpenFailure;
+    }
+  }
+  return file;
+}
+
+// The system has no links to follow.
+FILE* openRegularFile(const char* name, bool /*followLink*/, bool* notRegular) {
+  *notRegular = pathKind(name) == PathKind::kDirectory;
+  if (*notRegular) return nullptr;
+  FILE* file = openFile(name, "rb");
+  if (file != nullptr && openFileSize(file) < 0) {
+    std::fclose(file);
+    *notRegular = true;
+    return nullptr;
+  }
+  return file;
+}
+
+int copyFileMode(const char* from, const char* to) {
+  FILESTATUS3 source{};
+  FILESTATUS3 target{};
+  if (DosQueryPathInfo(from, FIL_STANDARD, &source, sizeof source) != NO_ERROR ||
+      DosQueryPathInfo(to, FIL_STANDARD, &target, sizeof target) != NO_ERROR)
+    return 1;
+  target.attrFile = (target.attrFile & ~FILE_READONLY) | (source.attrFile & FILE_READONLY);
+  return DosSetPathInfo(to, FIL_STANDARD, &target, sizeof target, 0) == NO_ERROR ? 0 : 1;
+}
+
 int openFailure() {
   return lastOpenFailure;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "lib/posix/posix_path.h"
 #include "lib/wild_match.h"
@@ -27,6 +28,60 @@ FILE* openFile(const char* name, const char* mode, const char* /*share*/) {
   FILE* file = std::fopen(systemPath(name).c_str(), stdioMode.c_str());
   if (file == nullptr) lastOpenFailure = errno;
   return file;
+}
+
+FILE* createNewFile(const char* name, const char* mode) {
+  const std::string path = systemPath(name);
+  ::unlink(path.c_str());  // a link goes, not what it points at
+  // A directory stays; the open fails on it with the reason it always gave.
+  if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    lastOpenFailure = errno;
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, std::strchr(mode, 'b') != nullptr ? "wb" : "w");
+  if (file == nullptr) {
+    lastOpenFailure = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = lastOpenFailure;
+  }
+  return file;
+}
+
+FILE* openRegularFile(const char* name, bool followLink, bool* notRegular) {
+  *notRegular = false;
+  const std::string path = systemPath(name);
+  // Without O_NONBLOCK the open of a FIFO waits for a writer, for good.
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    lastOpenFailure = errno;
+    struct stat info;
+    if (errno == ELOOP && !followLink && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      *notRegular = true;
+    return nullptr;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *notRegular = true;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    lastOpenFailure = errno;
+    ::close(fd);
+  }
+  return file;
+}
+
+int copyFileMode(const char* from, const char* to) {
+  struct stat info;
+  if (::stat(systemPath(from).c_str(), &info) != 0) return 1;
+  return ::chmod(systemPath(to).c_str(), info.st_mode & 07777) == 0 ? 0 : 1;
 }
 
 int openFailure() {

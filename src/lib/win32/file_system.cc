@@ -2,8 +2,10 @@
 // this system's own separator.
 #include "lib/file_system.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -38,6 +40,54 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
   FILE* file = openShared(name, mode, share);
   if (file == nullptr) lastOpenFailure = errno;
   return file;
+}
+
+FILE* createNewFile(const char* name, const char* mode) {
+  removeFile(name);  // left by a run that was killed
+  // A directory stays; the open fails on it with the reason it always gave.
+  if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
+  const bool binary = std::strchr(mode, 'b') != nullptr;
+  // _O_EXCL is CREATE_NEW: the name must not exist, whatever it stands for.
+  int fd = -1;
+  const errno_t failed =
+      ::_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT),
+                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  FILE* file = failed == 0 ? ::_fdopen(fd, binary ? "wb" : "w") : nullptr;
+  if (file == nullptr) {
+    lastOpenFailure = errno;
+    if (fd >= 0) {
+      ::_close(fd);
+      std::remove(name);  // the new file was made: it goes again
+      errno = lastOpenFailure;
+    }
+  }
+  return file;
+}
+
+FILE* openRegularFile(const char* name, bool followLink, bool* notRegular) {
+  *notRegular = false;
+  const DWORD attributes = ::GetFileAttributesA(name);
+  if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    *notRegular = true;
+    return nullptr;
+  }
+  FILE* file = openFile(name, "rb");
+  if (file != nullptr && openFileSize(file) < 0 &&
+      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
+          FILE_TYPE_DISK) {
+    std::fclose(file);
+    *notRegular = true;
+    return nullptr;
+  }
+  return file;
+}
+
+// A new file takes the directory's defaults, as the one it replaces had
+// unless someone set its attributes; a read-only one cannot be replaced by
+// a move at all, and the move reports that.
+int copyFileMode(const char* /*from*/, const char* /*to*/) {
+  return 0;
 }
 
 int openFailure() {
