@@ -1,5 +1,6 @@
 #include "pkt/scan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -129,10 +130,13 @@ void savePass(RunState& run) {
     reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
                       baseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
   });
-  // The packets stay when any base is not saved: their routes are not all
-  // on disk, and the next run reads them again (a hop seen twice on one day
-  // changes nothing).
-  if (saved)
+  // The packets stay when any base is not saved, or could not be read so that
+  // its area took no routes: their routes are not all on disk, and the next
+  // run reads them again (a hop seen twice on one day changes nothing).
+  const bool allRead =
+      std::none_of(run.AreaTable.begin(), run.AreaTable.end(),
+                   [](const auto& entry) { return !entry.second.readFailure.empty(); });
+  if (saved && allRead)
     for (const std::string& name : run.readPackets) removeFile(name.c_str());
   run.readPackets.clear();
 }

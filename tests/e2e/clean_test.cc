@@ -145,7 +145,8 @@ TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
   for (const bool scan : {false, true}) {
     SCOPED_TRACE(scan ? "scan and clean" : "clean");
     Scratch s;
-    const std::string config = lines("Log run.log\nDataDir data\nPktPath in\nArea ODD 30\n");
+    const std::string config =
+        lines("Log run.log\nDataDir data\nPktPath in\nKillPkt Yes\nArea ODD 30\n");
     s.write("t.cfg", config);
     s.makeDir("in");
     s.makeDir("data");
@@ -169,6 +170,9 @@ TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
     EXPECT_EQ(s.list(""),
               besideLockFile(std::vector<std::string>{"data", "in", "run.log", "t.cfg"}));
     EXPECT_EQ(s.list("data"), std::vector<std::string>{"ODD.ptb"});
+    // The area took no routes from the packet, so the packet stays for a run
+    // that can read the base.
+    EXPECT_TRUE(s.exists("in/a.pkt"));
     const std::string log = s.read("run.log");
     EXPECT_NE(log.find(r.err), std::string::npos) << log;
     EXPECT_EQ(log.find("Kill area"), std::string::npos) << log;
