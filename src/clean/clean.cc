@@ -45,7 +45,8 @@ void cleanBases(RunState& run) {
     if (!saved) {
       const int error = errno;
       reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                        baseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
+                        systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
+                        std::strerror(error));
     }
     if (!area.records.empty()) continue;
     // A dead area takes its routes and its report along; removeFile also

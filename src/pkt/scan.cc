@@ -128,7 +128,8 @@ void savePass(RunState& run) {
   const bool saved = run.AreaTable.saveChanged(run.DataDir, run.console, [&](const Area& area) {
     const int error = errno;
     reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                      baseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
+                      systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
+                      std::strerror(error));
   });
   // The packets stay when any base is not saved, or could not be read so that
   // its area took no routes: their routes are not all on disk, and the next

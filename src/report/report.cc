@@ -50,7 +50,8 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   const std::string temp = reportTempFileName(name);
   autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
   if (!file) {
-    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
+    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", systemName(temp.c_str()).c_str(),
+                      std::strerror(errno));
     return;
   }
   const int header = std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
@@ -61,14 +62,16 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   if (file.closeWritten() != 0) {
     const int error = errno;
     removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", temp.c_str(), std::strerror(error));
+    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", systemName(temp.c_str()).c_str(),
+                      std::strerror(error));
     return;
   }
   if (replaceFile(temp.c_str(), name.c_str()) != 0) {
     const int error = errno;
     removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s\n", temp.c_str(),
-                      name.c_str(), std::strerror(error));
+    reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s\n",
+                      systemName(temp.c_str()).c_str(), systemName(name.c_str()).c_str(),
+                      std::strerror(error));
   }
 }
 

@@ -122,10 +122,10 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
     // or an editor there expects them.
     const std::string text = viewFileName(run.DataDir, area.tag);
     if (!writeWhole(text, "w", textView(key, view, style, names)))
-      reportFileFailure(run, "Cannot write view file: %s\n", text.c_str());
+      reportFileFailure(run, "Cannot write view file: %s\n", systemName(text.c_str()).c_str());
     const std::string graph = graphFileName(run.DataDir, area.tag);
     if (!writeWhole(graph, "wb", dotView(key, view, names)))
-      reportFileFailure(run, "Cannot write view file: %s\n", graph.c_str());
+      reportFileFailure(run, "Cannot write view file: %s\n", systemName(graph.c_str()).c_str());
   }
   say(run, "\n");
 }
@@ -171,7 +171,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     const std::string graph = webGraphFileName(dir, number);
     std::string picture;
     if (!writeWhole(graph, "wb", dotView(key, view, names))) {
-      reportFileFailure(run, "Cannot write view file: %s\n", graph.c_str());
+      reportFileFailure(run, "Cannot write view file: %s\n", systemName(graph.c_str()).c_str());
     } else if (drawing && worthAPicture(view)) {
       std::fflush(run.console);
       picture = webPictureName(number);
@@ -182,7 +182,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
   }
   const std::string index = webPageFileName(dir);
   if (!writeWhole(index, "wb", page.text()))
-    reportFileFailure(run, "Cannot write view file: %s\n", index.c_str());
+    reportFileFailure(run, "Cannot write view file: %s\n", systemName(index.c_str()).c_str());
   say(run, "\n");
 }
 

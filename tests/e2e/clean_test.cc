@@ -158,7 +158,7 @@ TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
     if (!scan) args.insert(args.begin(), "-n");
     const RunResult r = s.run(args);
     EXPECT_EQ(r.status, 4);
-    const std::string name = build() == "posix" ? "data/ODD.ptb" : "data\\ODD.ptb";
+    const std::string name = shown("data\\ODD.ptb");
     const std::string start = "Linktrail: cannot read " + name + ": ";
     const std::string end = "; the area is left alone" + eol();
     EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;

@@ -13,15 +13,6 @@
 namespace linktrail::e2e {
 namespace {
 
-// A directory setting as the build's messages show it: POSIX turns "\" into
-// "/".
-std::string shown(std::string name) {
-  if (build() == "posix")
-    for (char& c : name)
-      if (c == '\\') c = '/';
-  return name;
-}
-
 struct StopRow {
   std::string cfg;
   std::vector<std::string> args;

@@ -112,6 +112,13 @@ std::vector<std::string> besideLockFile(std::vector<std::string> names) {
   return names;
 }
 
+std::string shown(std::string name) {
+  if (build() == "posix")
+    for (char& c : name)
+      if (c == '\\') c = '/';
+  return name;
+}
+
 std::string maskDates(const std::string& text) {
   static const std::regex kDate(R"(\d\d\.\d\d\.\d{4}  \d\d:\d\d:\d\d)");
   return std::regex_replace(text, kDate, "<now>");

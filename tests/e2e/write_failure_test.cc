@@ -38,8 +38,8 @@ TEST(WriteFailure, ABaseThatCannotBeSavedIsReportedAndKeepsEveryPacket) {
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, lines("Scan  pkt files: ..\nSave  ptb files: ..\n"));
-  const std::string report =
-      lines("Linktrail: cannot save data\\KNOWN.ptb: " + reason("Is a directory") + "\n");
+  const std::string report = lines("Linktrail: cannot save " + shown("data\\KNOWN.ptb") + ": " +
+                                   reason("Is a directory") + "\n");
   EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase);
   // OTHER was saved, but no packet goes while any base is not on disk.
@@ -67,9 +67,8 @@ TEST(WriteFailure, AReportThatCannotBeWrittenIsReportedAndTheOldOneStays) {
   const RunResult r = s.run({"-n", "-b", "*", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, lines("Build pth files: ..\n"));
-  EXPECT_EQ(
-      r.err,
-      lines("Linktrail: cannot write data\\KNOWN.pth.tmp: " + reason("Is a directory") + "\n"));
+  EXPECT_EQ(r.err, lines("Linktrail: cannot write " + shown("data\\KNOWN.pth.tmp") + ": " +
+                         reason("Is a directory") + "\n"));
   EXPECT_EQ(s.read("data/KNOWN.pth"), "the old report\r\n");
 }
 

@@ -69,7 +69,8 @@ TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldBaseAndThePackets) {
   const int status = runOnFullDisk(s, "-c t.cfg");
   ASSERT_NE(status, -1) << "the tmpfs could not be set up";
   EXPECT_EQ(status, 4);
-  const std::string report = "Linktrail: cannot save disk\\KNOWN.ptb: No space left on device\n";
+  const std::string report =
+      "Linktrail: cannot save " + shown("disk\\KNOWN.ptb") + ": No space left on device\n";
   EXPECT_EQ(s.read("err"), report);
   EXPECT_EQ(s.read("disk.out/KNOWN.ptb"), old);
   EXPECT_EQ(s.list("disk.out"), std::vector<std::string>{"KNOWN.ptb"});

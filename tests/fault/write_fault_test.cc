@@ -62,7 +62,7 @@ TEST(WriteFault, ABaseThatCannotBeSavedKeepsItsOldFileAndThePackets) {
     EXPECT_EQ(r.status, 4) << c.faults;
     EXPECT_EQ(r.out, lines("Scan  pkt files: ..\nSave  ptb files: .\n")) << c.faults;
     const std::string report =
-        lines(std::string("Linktrail: cannot save data\\KNOWN.ptb: ") + c.reason + "\n");
+        lines("Linktrail: cannot save " + shown("data\\KNOWN.ptb") + ": " + c.reason + "\n");
     EXPECT_EQ(r.err, report) << c.faults;
     EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase) << c.faults;
     EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"}) << c.faults;
@@ -162,15 +162,16 @@ TEST(WriteFault, AFailedRewriteOfTheConfigurationIsReported) {
 TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
   struct Case {
     const char* faults;
-    const char* error;
+    std::string error;
   };
   const std::vector<Case> cases = {
       {"write=KNOWN.pth.tmp;quietclose=KNOWN.pth.tmp",
-       "Linktrail: cannot write data\\KNOWN.pth.tmp: No space left on device\n"},
-      {"open=KNOWN.pth.tmp", "Linktrail: cannot write data\\KNOWN.pth.tmp: Permission denied\n"},
-      {"rename=KNOWN.pth.tmp",
-       "Linktrail: cannot put data\\KNOWN.pth.tmp in the place of data\\KNOWN.pth: Permission "
-       "denied\n"},
+       "Linktrail: cannot write " + shown("data\\KNOWN.pth.tmp") + ": No space left on device\n"},
+      {"open=KNOWN.pth.tmp",
+       "Linktrail: cannot write " + shown("data\\KNOWN.pth.tmp") + ": Permission denied\n"},
+      {"rename=KNOWN.pth.tmp", "Linktrail: cannot put " + shown("data\\KNOWN.pth.tmp") +
+                                   " in the place of " + shown("data\\KNOWN.pth") +
+                                   ": Permission denied\n"},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -194,7 +195,8 @@ TEST(WriteFault, APurgedBaseThatCannotBeSavedIsReported) {
   const Faults faults("write=KNOWN.ptb.tmp;quietclose=KNOWN.ptb.tmp");
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, lines("Linktrail: cannot save .\\KNOWN.ptb: No space left on device\n"));
+  EXPECT_EQ(r.err, lines("Linktrail: cannot save " + shown(".\\KNOWN.ptb") +
+                         ": No space left on device\n"));
   EXPECT_EQ(s.read("KNOWN.ptb"), old);
 }
 
