@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,15 @@
 #include "lib/owned.h"
 
 namespace linktrail {
+
+// How far the scan reads ahead of its walk on threads of its own. The
+// outputs are the same for every setting; only the speed and the memory
+// differ. Tests and the benchmarks change it.
+struct ReadAheadSettings {
+  int threads = 2;                // 0: the scan reads every packet itself
+  std::size_t packets = 32;       // read and not yet walked, at most
+  std::size_t bytes = 16u << 20;  // of those packets' buffers, at most
+};
 
 struct RunState {
   // Command line.
@@ -64,6 +74,7 @@ struct RunState {
   // With KillPkt, the packets the scan read whole, deleted once the save
   // pass has written every base.
   std::vector<std::string> readPackets;
+  ReadAheadSettings readAhead;
 
   // What went wrong, for the exit status (exitStatus below).
   bool fileFailed = false;   // a file could not be read or written

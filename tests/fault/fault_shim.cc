@@ -25,6 +25,8 @@
 //   LINKTRAIL_CRASH_TRACE path   at exit, the file events are written there,
 //                      one line each: the operation and the file's name (to
 //                      choose the kill points).
+// The scan opens packets on reader threads too, so the event count, the trace
+// and the list of streams are kept under one lock.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,12 @@ bool countsWrites() {
 long events = 0;
 std::string trace;
 
+// Recursive: a close in a wrapper may flush, and the flush counts a write.
+std::recursive_mutex& shimLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 struct TraceAtExit {
   ~TraceAtExit() {
     const char* path = std::getenv("LINKTRAIL_CRASH_TRACE");
@@ -146,6 +155,7 @@ struct TraceAtExit {
 } traceAtExit;
 
 void fileEvent(const char* what, const char* name) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   ++events;
   if (crashAt() > 0 && events >= crashAt()) ::raise(SIGKILL);
   trace.append(what).append(" ").append(name != nullptr ? name : "").append("\n");
@@ -226,6 +236,7 @@ int openFlags(const char* mode) {
 extern "C" {
 
 FILE* __wrap_fopen(const char* name, const char* mode) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   fileEvent("open", name);
   const unsigned faults = faultsOf(name);
   const bool writes = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
@@ -253,6 +264,7 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
 }
 
 int __wrap_fclose(FILE* file) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   Stream* s = streamOf(file);
   const int result = __real_fclose(file);
   if (s == nullptr) return result;
@@ -263,6 +275,7 @@ int __wrap_fclose(FILE* file) {
 }
 
 int __wrap_fileno(FILE* file) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   if (Stream* s = streamOf(file)) return s->fd;
   return __real_fileno(file);
 }
@@ -313,6 +326,7 @@ int __wrap_truncate(const char* name, off_t size) {
 }
 
 int __wrap_ftruncate(int fd, off_t size) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   for (Stream* s : streams()) {
     if (s->fd != fd) continue;
     fileEvent("truncate", s->name.c_str());

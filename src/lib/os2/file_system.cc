@@ -37,7 +37,8 @@ int failedWith(APIRET code) {
   return 1;
 }
 
-int lastOpenFailure = 0;
+// Per thread: the scan's read-ahead opens packets on its own threads.
+thread_local int lastOpenFailure = 0;
 
 }  // namespace
 

@@ -15,7 +15,8 @@
 namespace linktrail {
 
 namespace {
-int lastOpenFailure = 0;
+// Per thread: the scan's read-ahead opens packets on its own threads.
+thread_local int lastOpenFailure = 0;
 }  // namespace
 
 FILE* openFile(const char* name, const char* mode, const char* /*share*/) {

@@ -16,7 +16,8 @@
 namespace linktrail {
 
 namespace {
-int lastOpenFailure = 0;
+// Per thread: the scan's read-ahead opens packets on its own threads.
+thread_local int lastOpenFailure = 0;
 
 FILE* openShared(const char* name, const char* mode, const char* share) {
   // The runtime opens in text mode unless the mode says "b": lines of the
