@@ -104,6 +104,7 @@ std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
 }
 
 void reportInternalFailure(RunState& run, const char* what) {
+  flushProgress(run);
   std::fprintf(run.errors, "Linktrail: internal failure: %s\n", what);
   std::fflush(run.errors);
   logLine(run, "! Internal failure: %s\n", what);
@@ -140,6 +141,7 @@ int runLocked(RunState& run, autoPtr<FILE>& cfg) {
   try {
     configureAndRun(run, cfg);
   } catch (const TextFailure& failure) {
+    flushProgress(run);
     std::fprintf(run.console, "%s\n", failure.text.c_str());
     std::fflush(run.console);
     // Standard output may go nowhere under a scheduler; the error stream and

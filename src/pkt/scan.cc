@@ -81,7 +81,7 @@ void scanPackets(RunState& run) {
   // of the packets happens here, in the order of the listing.
   ReadAhead ahead(names, run.readAhead);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    say(run, ".");
+    sayDot(run);
     ++run.packetCount;
     const PacketRead* read = ahead.take(i);
     if (read == nullptr || read->kind == PacketRead::Kind::kTooLarge)

@@ -83,13 +83,22 @@ struct RunState {
   // Progress goes to `console`, input errors to `errors` (and the log).
   FILE* console = stdout;
   FILE* errors = stderr;
+  // Progress dots not yet written (sayDot).
+  int pendingDots = 0;
 };
 
 // A run state for a process started now: runDay from the local clock.
 RunState startRun();
 
-// Progress text on the console, flushed at once.
+// Progress text on the console, flushed at once (after any dots pending).
 void say(RunState& run, const char* text);
+// One progress dot. Dots are written in batches, so that a pass over many
+// small files does not cost a console write for each; the pending ones are
+// written before any other console or error text, so a terminal and a log of
+// both streams show the same bytes in the same order.
+void sayDot(RunState& run);
+// Writes the pending dots now.
+void flushProgress(RunState& run);
 // A formatted line in the log, when the log is open.
 void logLine(RunState& run, const char* format, ...)
 #if defined(__GNUC__)
