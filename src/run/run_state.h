@@ -23,7 +23,7 @@ namespace linktrail {
 // differ. Tests and the benchmarks change it.
 struct ReadAheadSettings {
   int threads = 2;                // 0: the scan reads every packet itself
-  std::size_t packets = 32;       // read and not yet walked, at most
+  std::size_t packets = 128;      // read and not yet walked, at most
   std::size_t bytes = 16u << 20;  // of those packets' buffers, at most
 };
 
