@@ -12,8 +12,10 @@ namespace linktrail::corpus {
 namespace {
 
 // This node's links: every route ends in one of them, and each feeds its own
-// areas, so an area's routes mostly form one tree.
+// areas, so an area's routes mostly form one tree. The feed tree hangs under
+// one more.
 constexpr int kLinks = 3;
+constexpr int kFeedLinks = 4;
 constexpr int kMaxLevel = 19;  // a route holds 1 + the origin's level addresses
 // How many nodes sit at each level 1..19 of a distribution tree (relative).
 constexpr double kLevelWeight[kMaxLevel] = {6, 10, 12, 12, 11, 10, 9, 8, 7, 6,
@@ -129,7 +131,8 @@ double Random::unit() {
 }
 
 Generator::Generator(const Options& options) : options_(options), random_(options.seed) {
-  options_.nodes = std::max(options_.nodes, kLinks + kMaxLevel + 1);
+  if (options_.routes == Routes::kFeedTree) links_ = kFeedLinks;
+  options_.nodes = std::max(options_.nodes, links_ + kMaxLevel + 1);
   options_.areas = std::max(options_.areas, 1);
   makeTextPools();
   makeNetwork();
@@ -173,14 +176,95 @@ void Generator::makeNetwork() {
   std::set<std::pair<int32_t, int32_t>> used = {{ownAddress().net, ownAddress().node}};
   while (nodes_.size() < static_cast<std::size_t>(options_.nodes)) {
     // The links are this node's neighbours in its own net.
-    const bool local = nodes_.size() < kLinks || random_.chance(0.25);
+    const bool local = nodes_.size() < static_cast<std::size_t>(links_) || random_.chance(0.25);
     const int32_t net =
         local ? 5020 : nets[1 + random_.below(static_cast<uint32_t>(nets.size() - 1))];
     const int32_t node = 1 + static_cast<int32_t>(random_.below(random_.chance(0.7) ? 200 : 9999));
     if (used.insert({net, node}).second) nodes_.push_back({net, node});
   }
+  if (options_.routes == Routes::kFeedTree) {
+    makeFeedTree();
+    return;
+  }
   trees_.resize(kLinks);
   for (int k = 0; k < kLinks; ++k) makeTree(&trees_[static_cast<std::size_t>(k)], k);
+}
+
+// One tree over all systems with the links at its top; trees_[k] is the part
+// under link k (the levels of the other systems are 0 there, so that none of
+// them is picked as a poster of link k's areas).
+void Generator::makeFeedTree() {
+  const std::size_t n = nodes_.size();
+  Tree all;
+  all.parent.assign(n, -1);
+  all.level.assign(n, 0);
+  std::vector<int> root(n, 0);
+  double total = 0;
+  for (double w : kLevelWeight) total += w;
+  std::vector<std::vector<int>> atLevel(kMaxLevel + 1);
+  for (int k = 0; k < links_; ++k) {
+    atLevel[0].push_back(k);
+    root[static_cast<std::size_t>(k)] = k;
+  }
+  for (int i = links_; i < static_cast<int>(n); ++i) {
+    int level = std::min(i - links_ + 1, kMaxLevel);
+    if (i - links_ >= kMaxLevel) {
+      double u = random_.unit() * total;
+      level = 1;
+      while (level < kMaxLevel && u >= kLevelWeight[level - 1]) u -= kLevelWeight[level++ - 1];
+    }
+    const auto& up = atLevel[static_cast<std::size_t>(level - 1)];
+    const int parent = up[random_.below(static_cast<uint32_t>(up.size()))];
+    all.parent[static_cast<std::size_t>(i)] = parent;
+    all.level[static_cast<std::size_t>(i)] = level;
+    root[static_cast<std::size_t>(i)] = root[static_cast<std::size_t>(parent)];
+    atLevel[static_cast<std::size_t>(level)].push_back(i);
+  }
+  secondFeed_.assign(n, -1);
+  for (int i = links_; i < static_cast<int>(n); ++i) {
+    const int level = all.level[static_cast<std::size_t>(i)];
+    if (level < 2 || !random_.chance(0.15)) continue;
+    const auto& up = atLevel[static_cast<std::size_t>(level - 1)];
+    const int other = up[random_.below(static_cast<uint32_t>(up.size()))];
+    if (other != all.parent[static_cast<std::size_t>(i)])
+      secondFeed_[static_cast<std::size_t>(i)] = other;
+  }
+  trees_.assign(static_cast<std::size_t>(links_), all);
+  for (int k = 0; k < links_; ++k) {
+    Tree& tree = trees_[static_cast<std::size_t>(k)];
+    tree.root = k;
+    for (std::size_t i = 0; i < n; ++i)
+      if (root[i] != k) tree.level[i] = 0;
+  }
+}
+
+int Generator::pickLink(double u) const {
+  if (links_ == kFeedLinks) return u < 0.4 ? 0 : u < 0.7 ? 1 : u < 0.9 ? 2 : 3;
+  return u < 0.5 ? 0 : u < 0.8 ? 1 : 2;
+}
+
+// The systems a message from `origin` passed, the origin first and a link of
+// this node last.
+void Generator::route(std::vector<int>* out, const Tree& tree, int origin, int link) {
+  out->clear();
+  if (options_.routes == Routes::kRandom) {
+    // 3 to 20 hops: the origin, systems drawn at random, the link.
+    const uint32_t length = 3 + random_.below(18);
+    out->push_back(origin);
+    while (out->size() + 1 < length) {
+      const int n = static_cast<int>(random_.below(static_cast<uint32_t>(nodes_.size())));
+      if (n != link && std::find(out->begin(), out->end(), n) == out->end()) out->push_back(n);
+    }
+    out->push_back(link);
+    return;
+  }
+  int n = origin;
+  if (options_.routes == Routes::kFeedTree && secondFeed_[static_cast<std::size_t>(n)] >= 0 &&
+      random_.chance(0.2)) {
+    out->push_back(n);
+    n = secondFeed_[static_cast<std::size_t>(n)];
+  }
+  for (; n >= 0; n = tree.parent[static_cast<std::size_t>(n)]) out->push_back(n);
 }
 
 void Generator::makeTree(Tree* tree, int root) {
@@ -232,8 +316,7 @@ void Generator::makeAreas() {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     AreaInfo area;
     area.tag = tag;
-    const double u = random_.unit();
-    area.link = u < 0.5 ? 0 : u < 0.8 ? 1 : 2;
+    area.link = pickLink(random_.unit());
     const Tree& tree = trees_[static_cast<std::size_t>(area.link)];
     const uint32_t posters = 3 + random_.below(58);
     while (area.posters.size() < posters) {
@@ -401,7 +484,7 @@ void Generator::echoMessage(std::string* out, int area, int link, std::size_t by
     while (tree.level[static_cast<std::size_t>(origin)] < 2)
       origin = static_cast<int>(random_.below(static_cast<uint32_t>(nodes_.size())));
     std::vector<int> route;
-    for (int n = origin; n >= 0; n = tree.parent[static_cast<std::size_t>(n)]) route.push_back(n);
+    this->route(&route, tree, origin, link);
     const Address from = nodes_[static_cast<std::size_t>(origin)];
 
     std::string tail = "\r--- BenchEdit 1." + std::to_string(random_.below(10)) + "\r * Origin: ";
@@ -444,7 +527,7 @@ void Generator::netmailText(std::string* out, std::size_t bytes) {
 }
 
 void Generator::echoText(std::string* out, std::size_t bytes) {
-  const int link = static_cast<int>(random_.below(kLinks));
+  const int link = static_cast<int>(random_.below(static_cast<uint32_t>(links_)));
   std::string packed;
   echoMessage(&packed, pickArea(link), link, bytes);
   out->append(lastText_);
@@ -452,8 +535,7 @@ void Generator::echoText(std::string* out, std::size_t bytes) {
 
 void Generator::packet(std::string* out, std::size_t bytes) {
   const std::size_t start = out->size();
-  const double u = random_.unit();
-  const int link = u < 0.5 ? 0 : u < 0.8 ? 1 : 2;
+  const int link = pickLink(random_.unit());
   packetHeader(out, link);
   const Address from = nodes_[static_cast<std::size_t>(link)];
   if (random_.chance(0.03)) {

@@ -10,8 +10,16 @@
 
 namespace linktrail::corpus {
 
+// How the routes run. kTrees: one distribution tree per link, over all
+// systems. kFeedTree: a hub's feed tree of about 2,000 systems under four
+// links, 15 % of them with a second feed that carries a fifth of their mail.
+// kRandom: every route drawn at random from the systems, so that nearly every
+// route is new.
+enum class Routes { kTrees, kFeedTree, kRandom };
+
 struct Options {
   uint64_t seed = 1;
+  Routes routes = Routes::kTrees;
   int packets = 20000;
   uint64_t totalBytes = 536870912;  // 512 MiB
   int nodes = 400;
@@ -72,6 +80,9 @@ class Generator {
 
   void makeNetwork();
   void makeTree(Tree* tree, int root);
+  void makeFeedTree();
+  int pickLink(double u) const;
+  void route(std::vector<int>* out, const Tree& tree, int origin, int link);
   void makeAreas();
   void makeTextPools();
 
@@ -90,7 +101,9 @@ class Generator {
   Options options_;
   Random random_;
   std::vector<Address> nodes_;  // the network; nodes_[0..links-1] are this node's links
-  std::vector<Tree> trees_;     // one per link
+  int links_ = 3;
+  std::vector<Tree> trees_;      // one per link
+  std::vector<int> secondFeed_;  // kFeedTree: the other upstream of a system, or -1
   std::vector<AreaInfo> areas_;
   std::vector<std::string> areaTags_;
   std::vector<double> areaWeight_;  // cumulative, by popularity

@@ -3,7 +3,10 @@
 // as new areas). The same options always give the same bytes.
 //
 //   linktrail-gen-inbound --out DIR [--packets N] [--size BYTES[K|M|G]]
-//                         [--seed N] [--nodes N] [--areas N]
+//                         [--seed N] [--nodes N] [--areas N] [--routes trees|feed|random]
+//
+// --routes feed is a hub's feed tree of 2,000 systems under four links (give
+// --nodes 2004); --routes random draws every route at random.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +42,8 @@ uint64_t parseSize(const char* text) {
 int usage() {
   std::fputs(
       "usage: linktrail-gen-inbound --out DIR [--packets N] [--size BYTES[K|M|G]]\n"
-      "                             [--seed N] [--nodes N] [--areas N]\n",
+      "                             [--seed N] [--nodes N] [--areas N]\n"
+      "                             [--routes trees|feed|random]\n",
       stderr);
   return 2;
 }
@@ -65,6 +69,12 @@ int main(int argc, char** argv) {
       options.nodes = std::atoi(value);
     else if (arg == "--areas")
       options.areas = std::atoi(value);
+    else if (arg == "--routes" && std::strcmp(value, "trees") == 0)
+      options.routes = linktrail::corpus::Routes::kTrees;
+    else if (arg == "--routes" && std::strcmp(value, "feed") == 0)
+      options.routes = linktrail::corpus::Routes::kFeedTree;
+    else if (arg == "--routes" && std::strcmp(value, "random") == 0)
+      options.routes = linktrail::corpus::Routes::kRandom;
     else
       return usage();
   }

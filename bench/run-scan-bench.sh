@@ -13,8 +13,20 @@
 # shows the daily case: the bases and configuration a run left yesterday, so
 # that every area with mail is saved over its old base.
 #
+# The floor reader also runs with 2, 4 and 8 threads (the parallel limit of
+# reading on this machine); those rows are shown as ratios to the floor.
+#
 # Usage: bench/run-scan-bench.sh [--packets N] [--size BYTES[K|M|G]] [--seed N]
+#            [--routes trees|feed|random] [--crafted HOPS] [--program FILE]
 #            [--rounds N] [--corpus DIR] [--no-double] [--no-build]
+#   --routes     how the corpus' routes run: trees (one distribution tree per
+#                link, the default), feed (a hub's feed tree of 2,000 systems
+#                under four links, some with a second feed), random (every
+#                route drawn at random from 400 systems: nearly all new)
+#   --crafted    instead of the corpus: one packet of HOPS hops chosen to crowd
+#                the hop table, timed against the same packet with random
+#                systems (bench/gen_hostile.cc)
+#   --program    the linktrail program to time (default: the bench build's)
 #   --no-double  skip the run on a corpus of twice the packets and bytes
 #   --corpus     where the corpora are kept (default $TMPDIR/linktrail-bench-corpus,
 #                /tmp without TMPDIR: a full corpus and its double take 1.5 GB);
@@ -28,12 +40,18 @@ seed=1
 rounds=7
 double=1
 build=1
+routes=trees
+crafted=
+program=
 corpora=${TMPDIR:-/tmp}/linktrail-bench-corpus
 while [ $# -gt 0 ]; do
   case $1 in
     --packets) packets=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --routes) routes=$2; shift 2 ;;
+    --crafted) crafted=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --corpus) corpora=$2; shift 2 ;;
     --no-double) double=0; shift ;;
@@ -47,9 +65,16 @@ if [ "$build" = 1 ]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench >/dev/null
 fi
-linktrail=$bin/linktrail
+linktrail=${program:-$bin/linktrail}
 floor=$bin/bench/linktrail-read-floor
 generate=$bin/bench/linktrail-gen-inbound
+hostile=$bin/bench/linktrail-gen-hostile
+case $routes in
+  trees) nodes=400; floor_target=0.8 ;;
+  feed) nodes=2004; floor_target=1.0 ;;
+  random) nodes=400; floor_target=2.0 ;;
+  *) echo "unknown --routes $routes" >&2; exit 2 ;;
+esac
 
 # bytes of a size with an optional K, M or G suffix
 bytes() {
@@ -65,20 +90,23 @@ bytes() {
 # corpus DIR PACKETS BYTES: generates it unless it is there with these parameters
 corpus() {
   local stamp
-  stamp="$2 $3 $seed $(cksum <"$generate")"
+  stamp="$2 $3 $seed $routes $(cksum <"$generate")"
   if [ "$(cat "$1/stamp" 2>/dev/null)" != "$stamp" ]; then
     rm -rf "$1"
-    "$generate" --out "$1" --packets "$2" --size "$3" --seed "$seed" >&2
+    "$generate" --out "$1" --packets "$2" --size "$3" --seed "$seed" \
+      --routes "$routes" --nodes "$nodes" >&2
     echo "$stamp" >"$1/stamp"
   fi
 }
 
 mkdir -p "$corpora"
-one=$corpora/p$packets-s$(bytes "$size")-seed$seed
-corpus "$one" "$packets" "$(bytes "$size")"
+suffix=
+[ "$routes" != trees ] && suffix=-$routes
+one=$corpora/p$packets-s$(bytes "$size")-seed$seed$suffix
+[ -z "$crafted" ] && corpus "$one" "$packets" "$(bytes "$size")"
 two=
-if [ "$double" = 1 ]; then
-  two=$corpora/p$((packets * 2))-s$(($(bytes "$size") * 2))-seed$seed
+if [ "$double" = 1 ] && [ -z "$crafted" ]; then
+  two=$corpora/p$((packets * 2))-s$(($(bytes "$size") * 2))-seed$seed$suffix
   corpus "$two" $((packets * 2)) $(($(bytes "$size") * 2))
 fi
 
@@ -97,7 +125,7 @@ measure() {
   read -r user sys <"$work/cpu"
   echo "$((end - start)) $(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1e6 }')"
 }
-declare -A times cpus
+declare -A times cpus med cpu_med
 # timed NAME COMMAND...: one round of a row
 timed() {
   local name=$1 wall cpu
@@ -122,6 +150,43 @@ prepare_yesterday() {
 # What a sysop would type in the inbound directory.
 cat_all() { (cd "$1/inbound" && cat -- *.pkt); }
 grep_paths() { (cd "$1/inbound" && grep -a -o $'\x01PATH:[^\r]*' -- *.pkt | wc -l); }
+
+# "median min max" of a list of microsecond counts, in seconds
+stats() { echo "$1" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END {
+  m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "%.4f %.4f %.4f\n", m / 1e6, v[1] / 1e6, v[NR] / 1e6 }'; }
+
+# The crafted inbound: the scan of one packet whose hops crowd the hop table,
+# against the same number of hops between random systems. Its cost must stay
+# linear: the ratio is the measure.
+if [ -n "$crafted" ]; then
+  for kind in crowd random; do
+    dir=$work/$kind
+    mkdir -p "$dir/inbound"
+    "$hostile" "$kind" "$crafted" "$dir/inbound/00000001.pkt"
+    printf 'Address 5020/1\nPktPath %s/\nDataDir data\nLog bench.log\nKillPkt No\nArea HOSTILE 90\n' \
+      "$dir/inbound" >"$dir/bench.cfg"
+  done
+  echo "crafted: $(wc -c <"$work/crowd/inbound/00000001.pkt") bytes, $crafted hops crowding the hop table"
+  for ((r = 1; r <= rounds; r++)); do
+    for kind in crowd random; do
+      rm -rf "$work/run"
+      mkdir -p "$work/run/data"
+      cp "$work/$kind/bench.cfg" "$work/run/bench.cfg"
+      timed "$kind" scan_save
+    done
+  done
+  printf '  %-30s %8s %8s %8s %8s\n' "" median min max cpu
+  for kind in crowd random; do
+    read -r m lo hi <<<"$(stats "${times[$kind]}")"
+    read -r c _ <<<"$(stats "${cpus[$kind]}")"
+    med[$kind]=$m
+    printf '  %-30s %8.3f %8.3f %8.3f %8.3f\n' "linktrail, $kind hops" "$m" "$lo" "$hi" "$c"
+  done
+  awk -v a="${med[crowd]}" -v b="${med[random]}" \
+    'BEGIN { r = a / b; printf "  %-26s %6.2f   (target <= 3) %s\n", "crowd / random", r, r <= 3 ? "ok" : "MISSED" }'
+  exit 0
+fi
 
 summary() {  # name dir: "packets bytes largest"
   find "$1/inbound" -name '*.pkt' -printf '%s\n' |
@@ -148,7 +213,7 @@ echo "linktrail wrote $bases bases; log: $(grep -h 'Packets:' "$work/run/bench.l
 cat_all "$one" >/dev/null
 [ -n "$two" ] && cat_all "$two" >/dev/null
 
-names=(floor cat grep linktrail)
+names=(floor floor-2 floor-4 floor-8 cat grep linktrail)
 [ -n "$two" ] && names+=(linktrail-2x)
 if command -v faketime >/dev/null; then
   prepare "$one"
@@ -159,6 +224,7 @@ if command -v faketime >/dev/null; then
 fi
 for ((r = 1; r <= rounds; r++)); do
   timed floor "$floor" "$one/inbound"
+  for t in 2 4 8; do timed floor-$t "$floor" --threads $t "$one/inbound"; done
   timed cat cat_all "$one"
   timed grep grep_paths "$one"
   prepare "$one"
@@ -173,11 +239,6 @@ for ((r = 1; r <= rounds; r++)); do
   fi
 done
 
-# "median min max" of a list of microsecond counts, in seconds
-stats() { echo "$1" | tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END {
-  m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-  printf "%.4f %.4f %.4f\n", m / 1e6, v[1] / 1e6, v[NR] / 1e6 }'; }
-declare -A med cpu_med
 echo
 echo "$rounds rounds, page cache warm, LC_ALL=C; seconds of wall time, and the"
 echo "median of the processor time (user + system):"
@@ -189,6 +250,7 @@ for name in "${names[@]}"; do
   cpu_med[$name]=$c
   case $name in
     floor) label="floor reader" ;;
+    floor-*) label="floor reader, ${name#floor-} threads" ;;
     cat) label="cat *.pkt > /dev/null" ;;
     grep) label="grep -a -o ^APATH | wc -l" ;;
     linktrail) label="linktrail scan+save" ;;
@@ -201,10 +263,14 @@ done
 ratio() { awk -v a="$1" -v b="$2" -v t="$3" -v what="$4" \
   'BEGIN { r = a / b; printf "  %-26s %6.2f   (target <= %s) %s\n", what, r, t, r <= t ? "ok" : "MISSED" }'; }
 echo
-ratio "${med[linktrail]}" "${med[floor]}" 1.5 "linktrail / floor"
+ratio "${med[linktrail]}" "${med[floor]}" "$floor_target" "linktrail / floor"
 ratio "${med[linktrail]}" "${med[cat]}" 0.5 "linktrail / cat"
 ratio "${med[linktrail]}" "${med[grep]}" 0.3 "linktrail / grep"
-[ -n "$two" ] && ratio "${med[linktrail-2x]}" "${med[linktrail]}" 2.1 "doubled / single corpus"
+[ -n "$two" ] && ratio "${med[linktrail-2x]}" "${med[linktrail]}" 2.05 "doubled / single corpus"
+for t in 2 4 8; do
+  awk -v a="${med[floor-$t]}" -v b="${med[floor]}" -v t=$t \
+    'BEGIN { printf "  %-26s %6.2f   (no target: the parallel limit)\n", "floor, " t " threads / floor", a / b }'
+done
 awk -v a="${cpu_med[linktrail]}" -v b="${cpu_med[floor]}" \
   'BEGIN { printf "  %-26s %6.2f   (no target: processor time)\n", "linktrail / floor, cpu", a / b }'
 [ -d "$work/yesterday" ] && awk -v a="${med[linktrail-daily]}" -v b="${med[floor]}" \
@@ -213,7 +279,11 @@ awk -v a="${cpu_med[linktrail]}" -v b="${cpu_med[floor]}" \
 prepare "$one"
 (cd "$work/run" && /usr/bin/time -f '%M' -o "$work/rss" "$linktrail" -c bench.cfg >/dev/null)
 rss_kb=$(tail -1 "$work/rss")
-awk -v k="$rss_kb" -v p="$largest" 'BEGIN {
-  limit = p / 1048576 + 16; mb = k / 1024
-  printf "  %-26s %6.1f MB (target <= largest packet + 16 MB = %.1f MB) %s\n",
-    "peak resident memory", mb, limit, mb <= limit ? "ok" : "MISSED" }'
+# The bound: 32 MB, the read-ahead's byte cap (LINKTRAIL_READ_AHEAD, 16 MiB
+# unless set) and 64 bytes per record stored (a record is 20 bytes on disk).
+records=$(($(cat "$work/run/data/"*.ptb | wc -c) / 20))
+ring=$(echo "${LINKTRAIL_READ_AHEAD:-2,128,16777216}" | awk -F, '{ print ($1 == 0 ? 0 : (NF >= 3 ? $3 : 16777216)) }')
+awk -v k="$rss_kb" -v r="$records" -v g="$ring" 'BEGIN {
+  limit = 32 + g / 1048576 + r * 64 / 1048576; mb = k / 1024
+  printf "  %-26s %6.1f MB (target <= 32 MB + ring %.0f MB + %d records x 64 B = %.1f MB) %s\n",
+    "peak resident memory", mb, g / 1048576, r, limit, mb <= limit ? "ok" : "MISSED" }'

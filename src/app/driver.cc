@@ -1,7 +1,9 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -26,6 +28,21 @@ namespace linktrail {
 namespace {
 
 constexpr int32_t kLockWaitMs = 10000;
+
+// LINKTRAIL_READ_AHEAD=THREADS[,PACKETS[,BYTES]] sets the scan's read-ahead
+// for the tests that compare the settings and for the benchmarks. Every
+// setting gives the same outputs, so a sysop never needs it.
+void readAheadFromEnvironment(ReadAheadSettings* settings) {
+  const char* text = std::getenv("LINKTRAIL_READ_AHEAD");
+  if (text == nullptr) return;
+  unsigned long long threads = 0;
+  unsigned long long packets = 0;
+  unsigned long long bytes = 0;
+  const int given = std::sscanf(text, "%llu,%llu,%llu", &threads, &packets, &bytes);
+  if (given >= 1) settings->threads = static_cast<int>(std::min(threads, 64ull));
+  if (given >= 2) settings->packets = static_cast<std::size_t>(std::min(packets, 4096ull));
+  if (given >= 3) settings->bytes = static_cast<std::size_t>(std::min(bytes, 1ull << 30));
+}
 
 // The configuration, the log and the passes. A text failure raised here ends
 // the passes.
@@ -53,6 +70,7 @@ void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
 
   // The save pass writes what the scan changed, so the two always run as a pair.
   if (!run.noScan) {
+    readAheadFromEnvironment(&run.readAhead);
     scanPackets(run);
     savePass(run);
   }
@@ -86,6 +104,7 @@ std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
 }
 
 void reportInternalFailure(RunState& run, const char* what) {
+  flushProgress(run);
   std::fprintf(run.errors, "Linktrail: internal failure: %s\n", what);
   std::fflush(run.errors);
   logLine(run, "! Internal failure: %s\n", what);
@@ -122,6 +141,7 @@ int runLocked(RunState& run, autoPtr<FILE>& cfg) {
   try {
     configureAndRun(run, cfg);
   } catch (const TextFailure& failure) {
+    flushProgress(run);
     std::fprintf(run.console, "%s\n", failure.text.c_str());
     std::fflush(run.console);
     // Standard output may go nowhere under a scheduler; the error stream and

@@ -12,18 +12,13 @@
 #include "lib/owned.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
+#include "pkt/read_ahead.h"
 #include "pkt/route.h"
 #include "run/area_statement.h"
 
 namespace linktrail {
 
 namespace {
-
-// Extra room after the data, as the packet buffer always had: the zero after
-// the data and the searches' look-ahead stay inside the buffer.
-constexpr std::size_t kBodySlack = 128;
-
-constexpr unsigned long kMaxPacketBytes = 64UL << 20;
 
 // The reason in parentheses follows the name, so the line still begins as
 // it always did for the scripts that look for it.
@@ -34,44 +29,11 @@ void reportIncorrectPacket(RunState& run, const std::string& name, const std::st
               reason.c_str());
 }
 
-std::string tooShort(std::size_t size) {
-  return "too short: " + std::to_string(size) + " bytes";
-}
-
-const char kNoEndMarker[] = "no end marker: the last two bytes are not zero";
-
 // The zero that ends a string starting at `from`, inside data[0, size); null
 // when the string runs to the end of the data.
 const char* stringEnd(const char* data, std::size_t size, std::size_t from) {
   if (from >= size) return nullptr;
   return static_cast<const char*>(std::memchr(data + from, 0, size - from));
-}
-
-// The header checks in their order on the bytes of a whole packet; why the
-// packet fails them, empty when it passes.
-std::string packetBytesFault(const char* bytes, std::size_t size) {
-  if (size < kPacketHeaderSize) return tooShort(size);
-  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return kNoEndMarker;
-  return packetHeaderFault(reinterpret_cast<const unsigned char*>(bytes));
-}
-
-// The same checks on the file, reading only what they look at.
-std::string packetFault(FILE* file, long size) {
-  if (size < static_cast<long>(kPacketHeaderSize)) return tooShort(static_cast<std::size_t>(size));
-  unsigned char last[2] = {1, 1};
-  if (std::fseek(file, size - 2, SEEK_SET) != 0 || std::fread(last, 1, 2, file) != 2)
-    return "cannot be read";
-  if (last[0] != 0 || last[1] != 0) return kNoEndMarker;
-  unsigned char header[kPacketHeaderSize] = {};
-  if (std::fseek(file, 0, SEEK_SET) != 0) return "cannot be read";
-  if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize) return "cannot be read";
-  return packetHeaderFault(header);
-}
-
-// Bytes read from offset 0 into `to`, at most `count`.
-std::size_t readFromStart(FILE* file, char* to, std::size_t count) {
-  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-  return std::fread(to, 1, count, file);
 }
 
 // The text of the packed message at data[p]: after its header, the date and
@@ -115,11 +77,21 @@ void walkEchoMessage(RunState& run, const char* text, const char* textEnd, std::
 
 void scanPackets(RunState& run) {
   say(run, "Scan  pkt files: ");
+  std::vector<std::string> names = findFiles(run.PktPath.c_str(), "*.pkt");
+  for (std::string& name : names) name.insert(0, run.PktPath);
   std::vector<char> body;
-  for (const std::string& name : findFiles(run.PktPath.c_str(), "*.pkt")) {
-    say(run, ".");
+  // The reader threads only read ahead: everything that depends on the order
+  // of the packets happens here, in the order of the listing.
+  ReadAhead ahead(names, run.readAhead);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    sayDot(run);
     ++run.packetCount;
-    scanPacket(run, run.PktPath + name, &body);
+    const PacketRead* read = ahead.take(i);
+    if (read == nullptr || read->kind == PacketRead::Kind::kTooLarge)
+      scanPacket(run, names[i], &body);
+    else
+      applyPacket(run, names[i], *read);
+    ahead.release(i);
   }
   say(run, "\n");
 }
@@ -148,70 +120,36 @@ void scanPacket(RunState& run, const std::string& name) {
 }
 
 void scanPacket(RunState& run, const std::string& name, std::vector<char>* body) {
-  // A FIFO put in a packet's place would hold the open, and the run's lock,
-  // for good: anything but an ordinary file is refused before it is read.
-  bool notRegular = false;
-  autoPtr<FILE> file(openRegularFile(name.c_str(), true, &notRegular));
-  if (notRegular) {
-    reportIncorrectPacket(run, name, "not a regular file");
-    return;
-  }
-  if (!file) {
-    // Never read, so never deleted: it may be a good packet still being
-    // written by the mailer.
-    reportIncorrectPacket(run, name,
-                          "cannot be opened: " + std::string(std::strerror(openFailure())));
-    return;
-  }
-  // Unbuffered, the stream reads nothing ahead: the read of a packet goes
-  // straight into `body` with one system call, and seeks cost no reads.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  // Measured without a seek, so that a packet that fits the buffer is read
-  // from where the open left the stream: open, size, read, close.
-  const long size = openFileSize(file.get());
-  if (size < 0) {
-    reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
-    return;
-  }
-  // No mailer sends bundles of this size: such a file would only cost the
-  // memory of the run. It stays where it is, unread.
-  if (static_cast<unsigned long>(size) > kMaxPacketBytes) {
-    reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
-    return;
-  }
+  BufferRoom room(body);
+  applyPacket(run, name, readPacket(name, room));
+}
 
-  // A packet that fits the buffer is read whole at once and checked in
-  // memory. A larger one is checked on the file first, so that the buffer
-  // never grows for a file that is no packet; a packet that changed size
-  // since it was measured is checked on the file as it is now.
-  const std::size_t whole = static_cast<std::size_t>(size);
-  const std::size_t needed = whole + kBodySlack;
-  std::size_t got = 0;
-  bool readWhole = false;
-  if (whole >= kPacketHeaderSize && needed <= body->size()) {
-    got = std::fread(body->data(), 1, whole, file.get());
-    readWhole = got == whole;
+void applyPacket(RunState& run, const std::string& name, const PacketRead& read) {
+  switch (read.kind) {
+    case PacketRead::Kind::kCannotOpen:
+      // Never read, so never deleted: it may be a good packet still being
+      // written by the mailer.
+      reportIncorrectPacket(run, name,
+                            "cannot be opened: " + std::string(std::strerror(read.openError)));
+      return;
+    case PacketRead::Kind::kNotRegular:
+      reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
+      return;
+    case PacketRead::Kind::kOversized:
+      reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
+      return;
+    case PacketRead::Kind::kFault:
+      reportIncorrectPacket(run, name, read.fault);
+      if (run.KillPkt) removeFile(name.c_str());
+      return;
+    case PacketRead::Kind::kTooLarge:
+      return;  // the caller reads it into a room that takes it
+    case PacketRead::Kind::kRead:
+      break;
   }
-  const std::string fault =
-      readWhole ? packetBytesFault(body->data(), whole) : packetFault(file.get(), size);
-  if (!fault.empty()) {
-    reportIncorrectPacket(run, name, fault);
-    file.close();
-    if (run.KillPkt) removeFile(name.c_str());
-    return;
-  }
-  if (!readWhole) {
-    if (body->size() < needed) {
-      body->clear();  // nothing in it is kept, so nothing is copied
-      body->resize(needed);
-    }
-    got = readFromStart(file.get(), body->data(), whole);
-  }
-  file.close();
-
-  const std::size_t expected = whole - kPacketHeaderSize;
-  const std::size_t bodyGot = got > kPacketHeaderSize ? got - kPacketHeaderSize : 0;
-  char* data = body->data() + kPacketHeaderSize;
+  const std::size_t expected = read.whole - kPacketHeaderSize;
+  const std::size_t bodyGot = read.got > kPacketHeaderSize ? read.got - kPacketHeaderSize : 0;
+  char* data = read.bytes + kPacketHeaderSize;
   data[bodyGot] = '\0';
   // A packet whose body did not come in whole is walked as far as it was
   // read but kept, so that nothing of it is lost. One read whole is deleted

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pkt/packet_reader.h"
 #include "run/run_state.h"
 
 namespace linktrail {
@@ -24,6 +25,11 @@ void savePass(RunState& run);
 // the packet is read into; the scan reuses one for all its packets.
 void scanPacket(RunState& run, const std::string& name, std::vector<char>* body);
 void scanPacket(RunState& run, const std::string& name);
+
+// What the run makes of a packet read by readPacket: the error line of one
+// that cannot be used (and with KillPkt its deletion when it fails a check),
+// or the walk of one that was read.
+void applyPacket(RunState& run, const std::string& name, const PacketRead& read);
 
 // Walks the packed messages of a packet body (the bytes after the 58-byte
 // header). data[size] must be readable and zero. `packet` names the packet in

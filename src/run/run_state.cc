@@ -1,6 +1,7 @@
 #include "run/run_state.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "base/day_number.h"
 #include "lib/date_time.h"
@@ -15,9 +16,31 @@ RunState startRun() {
   return run;
 }
 
+namespace {
+
+// Dots written at once; a scan of a few packets still shows them one by one
+// as soon as anything else is said.
+constexpr int kDotBatch = 256;
+
+}  // namespace
+
+void flushProgress(RunState& run) {
+  if (run.pendingDots == 0) return;
+  char dots[kDotBatch];
+  std::memset(dots, '.', sizeof dots);
+  std::fwrite(dots, 1, static_cast<std::size_t>(run.pendingDots), run.console);
+  std::fflush(run.console);
+  run.pendingDots = 0;
+}
+
 void say(RunState& run, const char* text) {
+  flushProgress(run);
   std::fputs(text, run.console);
   std::fflush(run.console);
+}
+
+void sayDot(RunState& run) {
+  if (++run.pendingDots == kDotBatch) flushProgress(run);
 }
 
 void logLine(RunState& run, const char* format, ...) {
@@ -34,6 +57,7 @@ namespace {
 __attribute__((format(printf, 2, 0)))
 #endif
 void reportErrorList(RunState& run, const char* format, va_list args) {
+  flushProgress(run);
   if (run.logFile) {
     va_list copy;
     va_copy(copy, args);

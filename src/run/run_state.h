@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,15 @@
 #include "lib/owned.h"
 
 namespace linktrail {
+
+// How far the scan reads ahead of its walk on threads of its own. The
+// outputs are the same for every setting; only the speed and the memory
+// differ. Tests and the benchmarks change it.
+struct ReadAheadSettings {
+  int threads = 2;                // 0: the scan reads every packet itself
+  std::size_t packets = 128;      // read and not yet walked, at most
+  std::size_t bytes = 16u << 20;  // of those packets' buffers, at most
+};
 
 struct RunState {
   // Command line.
@@ -64,6 +74,7 @@ struct RunState {
   // With KillPkt, the packets the scan read whole, deleted once the save
   // pass has written every base.
   std::vector<std::string> readPackets;
+  ReadAheadSettings readAhead;
 
   // What went wrong, for the exit status (exitStatus below).
   bool fileFailed = false;   // a file could not be read or written
@@ -72,13 +83,22 @@ struct RunState {
   // Progress goes to `console`, input errors to `errors` (and the log).
   FILE* console = stdout;
   FILE* errors = stderr;
+  // Progress dots not yet written (sayDot).
+  int pendingDots = 0;
 };
 
 // A run state for a process started now: runDay from the local clock.
 RunState startRun();
 
-// Progress text on the console, flushed at once.
+// Progress text on the console, flushed at once (after any dots pending).
 void say(RunState& run, const char* text);
+// One progress dot. Dots are written in batches, so that a pass over many
+// small files does not cost a console write for each; the pending ones are
+// written before any other console or error text, so a terminal and a log of
+// both streams show the same bytes in the same order.
+void sayDot(RunState& run);
+// Writes the pending dots now.
+void flushProgress(RunState& run);
 // A formatted line in the log, when the log is open.
 void logLine(RunState& run, const char* format, ...)
 #if defined(__GNUC__)

@@ -26,6 +26,8 @@
 //   LINKTRAIL_CRASH_TRACE path   at exit, the file events are written there,
 //                      one line each: the operation and the file's name (to
 //                      choose the kill points).
+// The scan opens packets on reader threads too, so the event count, the trace
+// and the list of streams are kept under one lock.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,12 @@ bool countsWrites() {
 long events = 0;
 std::string trace;
 
+// Recursive: a close in a wrapper may flush, and the flush counts a write.
+std::recursive_mutex& shimLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 struct TraceAtExit {
   ~TraceAtExit() {
     const char* path = std::getenv("LINKTRAIL_CRASH_TRACE");
@@ -151,6 +160,7 @@ struct TraceAtExit {
 } traceAtExit;
 
 void fileEvent(const char* what, const char* name) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   ++events;
   if (crashAt() > 0 && events >= crashAt()) ::raise(SIGKILL);
   trace.append(what).append(" ").append(name != nullptr ? name : "").append("\n");
@@ -253,6 +263,7 @@ FILE* faultyStream(int fd, const char* name, const char* mode, unsigned faults) 
 extern "C" {
 
 FILE* __wrap_fopen(const char* name, const char* mode) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   fileEvent("open", name);
   const unsigned faults = faultsOf(name);
   const bool writes = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
@@ -270,6 +281,7 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
 // Files opened by handle (open, then fdopen) are named by the open and
 // become a stream, and a file event, at the fdopen.
 int __wrap_open(const char* name, int flags, ...) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   mode_t mode = 0;
   if ((flags & O_CREAT) != 0) {
     va_list args;
@@ -283,6 +295,7 @@ int __wrap_open(const char* name, int flags, ...) {
 }
 
 FILE* __wrap_fdopen(int fd, const char* mode) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   const auto known = handleNames().find(fd);
   if (known == handleNames().end()) return __real_fdopen(fd, mode);
   const std::string name = known->second;
@@ -299,6 +312,7 @@ FILE* __wrap_fdopen(int fd, const char* mode) {
 }
 
 int __wrap_fclose(FILE* file) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   Stream* s = streamOf(file);
   const int result = __real_fclose(file);
   if (s == nullptr) return result;
@@ -309,6 +323,7 @@ int __wrap_fclose(FILE* file) {
 }
 
 int __wrap_fileno(FILE* file) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   if (Stream* s = streamOf(file)) return s->fd;
   return __real_fileno(file);
 }
@@ -359,6 +374,7 @@ int __wrap_truncate(const char* name, off_t size) {
 }
 
 int __wrap_ftruncate(int fd, off_t size) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
   for (Stream* s : streams()) {
     if (s->fd != fd) continue;
     fileEvent("truncate", s->name.c_str());

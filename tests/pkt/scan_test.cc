@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -174,6 +175,38 @@ TEST(ScanPackets, FindsPacketsWithoutRegardToCaseAndSkipsHiddenFiles) {
   EXPECT_EQ(f.run.packetCount, 3);
   EXPECT_EQ(f.run.messageCount, 2);
   EXPECT_EQ(f.errors(), incorrect(f.dir.name("bad.pkt"), "too short: 5 bytes"));
+}
+
+TEST(ScanPackets, DotsComeBeforeEachErrorLineOnOneStream) {
+  // The console and the error stream on one file, as in a terminal or a log
+  // of both: every error line follows the dots of the packets before it and
+  // its own, whatever the batches of dots and the read-ahead do.
+  const std::string empty = packet({});
+  for (int threads : {0, 2}) {
+    for (const std::vector<int>& bad :
+         std::vector<std::vector<int>>{{}, {0}, {5}, {255}, {256}, {257}, {5, 6, 300, 599}}) {
+      RunFixture f;
+      f.run.errors = f.run.console;
+      f.run.readAhead.threads = threads;
+      for (int i = 0; i < 600; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.pkt", i);
+        const bool isBad = std::find(bad.begin(), bad.end(), i) != bad.end();
+        f.dir.write(name, isBad ? std::string("short") : empty);
+      }
+      // The scan takes the packets in the order the system lists them.
+      std::string expected = "Scan  pkt files: ";
+      for (const std::string& name : findFiles(f.run.PktPath.c_str(), "*.pkt")) {
+        expected += ".";
+        if (std::find(bad.begin(), bad.end(), std::stoi(name)) != bad.end())
+          expected += incorrect(f.dir.name(name), "too short: 5 bytes");
+      }
+      scanPackets(f.run);
+      const std::string what =
+          "threads " + std::to_string(threads) + ", " + std::to_string(bad.size()) + " bad";
+      EXPECT_EQ(f.console(), expected + "\n") << what;
+    }
+  }
 }
 
 TEST(ScanPackets, EmptyDirectory) {

@@ -1,0 +1,120 @@
+// Reading one packet file into memory with its checks; see packet_reader.h.
+#include "pkt/packet_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lib/file_system.h"
+#include "lib/owned.h"
+#include "pkt/packet.h"
+
+namespace linktrail {
+
+namespace {
+
+std::string tooShort(std::size_t size) {
+  return "too short: " + std::to_string(size) + " bytes";
+}
+
+const char kNoEndMarker[] = "no end marker: the last two bytes are not zero";
+
+// The header checks in their order on the bytes of a whole packet; why the
+// packet fails them, empty when it passes.
+std::string packetBytesFault(const char* bytes, std::size_t size) {
+  if (size < kPacketHeaderSize) return tooShort(size);
+  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return kNoEndMarker;
+  return packetHeaderFault(reinterpret_cast<const unsigned char*>(bytes));
+}
+
+// The same checks on the file, reading only what they look at.
+std::string packetFault(FILE* file, long size) {
+  if (size < static_cast<long>(kPacketHeaderSize)) return tooShort(static_cast<std::size_t>(size));
+  unsigned char last[2] = {1, 1};
+  if (std::fseek(file, size - 2, SEEK_SET) != 0 || std::fread(last, 1, 2, file) != 2)
+    return "cannot be read";
+  if (last[0] != 0 || last[1] != 0) return kNoEndMarker;
+  unsigned char header[kPacketHeaderSize] = {};
+  if (std::fseek(file, 0, SEEK_SET) != 0) return "cannot be read";
+  if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize) return "cannot be read";
+  return packetHeaderFault(header);
+}
+
+// Bytes read from offset 0 into `to`, at most `count`.
+std::size_t readFromStart(FILE* file, char* to, std::size_t count) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  return std::fread(to, 1, count, file);
+}
+
+}  // namespace
+
+char* BufferRoom::existing(std::size_t needed) {
+  return needed <= buffer_->size() ? buffer_->data() : nullptr;
+}
+
+char* BufferRoom::make(std::size_t needed) {
+  if (buffer_->size() < needed) {
+    buffer_->clear();  // nothing in it is kept, so nothing is copied
+    buffer_->resize(needed);
+  }
+  return buffer_->data();
+}
+
+PacketRead readPacket(const std::string& name, PacketRoom& room) {
+  PacketRead result;
+  // A FIFO put in a packet's place would hold the open, and the run's lock,
+  // for good: anything but an ordinary file is refused before it is read.
+  bool notRegular = false;
+  autoPtr<FILE> file(openRegularFile(name.c_str(), true, &notRegular));
+  if (notRegular) {
+    result.kind = PacketRead::Kind::kNotRegular;
+    return result;
+  }
+  if (!file) {
+    result.kind = PacketRead::Kind::kCannotOpen;
+    result.openError = openFailure();
+    return result;
+  }
+  // Unbuffered, the stream reads nothing ahead: the read of a packet goes
+  // straight into the room with one system call, and seeks cost no reads.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  // Measured without a seek, so that a packet that fits the room is read
+  // from where the open left the stream: open, size, read, close.
+  const long size = openFileSize(file.get());
+  if (size < 0) {
+    result.kind = PacketRead::Kind::kNotRegular;
+    return result;
+  }
+  if (static_cast<unsigned long>(size) > kMaxPacketBytes) {
+    result.kind = PacketRead::Kind::kOversized;
+    return result;
+  }
+
+  const std::size_t whole = static_cast<std::size_t>(size);
+  const std::size_t needed = whole + kBodySlack;
+  char* bytes = whole >= kPacketHeaderSize ? room.existing(needed) : nullptr;
+  std::size_t got = 0;
+  bool readWhole = false;
+  if (bytes != nullptr) {
+    got = std::fread(bytes, 1, whole, file.get());
+    readWhole = got == whole;
+  }
+  result.fault = readWhole ? packetBytesFault(bytes, whole) : packetFault(file.get(), size);
+  if (!result.fault.empty()) {
+    result.kind = PacketRead::Kind::kFault;
+    return result;
+  }
+  if (!readWhole) {
+    if (bytes == nullptr) bytes = room.make(needed);
+    if (bytes == nullptr) {
+      result.kind = PacketRead::Kind::kTooLarge;
+      return result;
+    }
+    got = readFromStart(file.get(), bytes, whole);
+  }
+  result.bytes = bytes;
+  result.whole = whole;
+  result.got = got;
+  return result;
+}
+
+}  // namespace linktrail

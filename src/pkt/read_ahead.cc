@@ -1,0 +1,170 @@
+// The scan's read-ahead rings; see read_ahead.h.
+//
+// Each reader has a ring of its own, so readers never wait for one another:
+// reader k of n reads every n-th packet of the listing into slots and bytes
+// it takes and gets back in its own order, while the scan takes packet i from
+// reader i % n. Waking a thread costs a lot on a virtual machine, so the scan
+// wakes a reader only after a quarter of its slots came free or when the scan
+// is about to wait itself, and a reader wakes the scan only when the scan
+// waits for that very packet.
+#include "pkt/read_ahead.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace linktrail {
+
+// The ring bytes of one packet of a reader.
+class ReadAhead::RingRoom : public PacketRoom {
+ public:
+  RingRoom(Reader& reader, std::size_t own) : reader_(reader), own_(own) {}
+
+  char* existing(std::size_t needed) override {
+    if (needed > reader_.byteCap) return nullptr;  // read alone, by the scan thread
+    std::unique_lock<std::mutex> lock(reader_.mutex);
+    std::size_t offset = 0;
+    std::size_t cost = 0;
+    for (;;) {
+      if (reader_.allocEnd + needed <= reader_.byteCap) {
+        offset = reader_.allocEnd;
+        cost = needed;
+      } else {  // the end of the ring is left as a gap
+        offset = 0;
+        cost = reader_.byteCap - reader_.allocEnd + needed;
+      }
+      if (reader_.used + cost <= reader_.byteCap) break;
+      if (reader_.stop) return nullptr;
+      reader_.waiting = true;
+      reader_.wake.wait(lock);
+      reader_.waiting = false;
+    }
+    reader_.used += cost;
+    reader_.allocEnd = offset + needed;
+    reader_.slots[own_ % reader_.slots.size()].cost = cost;
+    return reader_.ring.get() + offset;
+  }
+
+  char* make(std::size_t /*needed*/) override { return nullptr; }
+
+ private:
+  Reader& reader_;
+  std::size_t own_;
+};
+
+ReadAhead::ReadAhead(const std::vector<std::string>& names, const ReadAheadSettings& settings)
+    : names_(names) {
+  if (settings.threads <= 0 || names.size() < 2) return;
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(settings.threads), names.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    auto reader = std::make_unique<Reader>();
+    reader->slots.resize(std::max<std::size_t>(settings.packets / n, 1));
+    reader->byteCap = settings.bytes / n;
+    if (reader->byteCap > 0) {
+      reader->ring.reset(new (std::nothrow) char[reader->byteCap]);
+      if (!reader->ring) break;  // no room to read ahead into
+    }
+    readers_.push_back(std::move(reader));
+  }
+  // Readers are started only once all are there: reader k's share of the
+  // packets depends on their number.
+  if (readers_.size() < n) {
+    readers_.clear();
+    return;
+  }
+  try {
+    for (; started_ < n; ++started_)
+      readers_[started_]->thread = std::thread([this, k = started_] { readerLoop(k); });
+  } catch (const std::system_error&) {
+    // Not every reader could be started: the scan reads alone after all.
+    for (std::size_t k = 0; k < started_; ++k) {
+      {
+        std::lock_guard<std::mutex> lock(readers_[k]->mutex);
+        readers_[k]->stop = true;
+      }
+      readers_[k]->wake.notify_all();
+    }
+    for (std::size_t k = 0; k < started_; ++k) readers_[k]->thread.join();
+    readers_.clear();
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  for (auto& reader : readers_) {
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    reader->stop = true;
+    reader->wake.notify_all();
+  }
+  for (auto& reader : readers_) reader->thread.join();
+}
+
+void ReadAhead::wakeReader(Reader& reader) {
+  if (!reader.waiting) return;
+  reader.freedSinceWake = 0;
+  reader.wake.notify_one();
+}
+
+const PacketRead* ReadAhead::take(std::size_t i) {
+  if (readers_.empty()) return nullptr;
+  Reader& reader = *readers_[i % readers_.size()];
+  const std::size_t own = i / readers_.size();
+  std::unique_lock<std::mutex> lock(reader.mutex);
+  Slot& slot = reader.slots[own % reader.slots.size()];
+  if (!slot.ready) {
+    wakeReader(reader);
+    reader.scanWaitsFor = own;
+    while (!slot.ready) reader.scanWake.wait(lock);
+    reader.scanWaitsFor = static_cast<std::size_t>(-1);
+  }
+  return &slot.read;
+}
+
+void ReadAhead::release(std::size_t i) {
+  if (readers_.empty()) return;
+  Reader& reader = *readers_[i % readers_.size()];
+  const std::size_t own = i / readers_.size();
+  std::lock_guard<std::mutex> lock(reader.mutex);
+  Slot& slot = reader.slots[own % reader.slots.size()];
+  reader.used -= slot.cost;
+  if (reader.used == 0) reader.allocEnd = 0;
+  slot = Slot();
+  reader.released = own + 1;
+  if (++reader.freedSinceWake >= std::max<std::size_t>(reader.slots.size() / 4, 1))
+    wakeReader(reader);
+}
+
+void ReadAhead::readerLoop(std::size_t k) {
+  Reader& reader = *readers_[k];
+  const std::size_t n = readers_.size();
+  for (std::size_t own = 0; own * n + k < names_.size(); ++own) {
+    {
+      std::unique_lock<std::mutex> lock(reader.mutex);
+      while (!reader.stop && own >= reader.released + reader.slots.size()) {
+        reader.waiting = true;
+        reader.wake.wait(lock);
+        reader.waiting = false;
+      }
+      if (reader.stop) return;
+    }
+    RingRoom room(reader, own);
+    PacketRead read;
+    try {
+      read = readPacket(names_[own * n + k], room);
+    } catch (...) {
+      // Out of memory for a message text, say: the scan thread reads it
+      // again itself and meets the failure where it always did.
+      read = PacketRead();
+      read.kind = PacketRead::Kind::kTooLarge;
+    }
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    if (reader.stop) return;
+    Slot& slot = reader.slots[own % reader.slots.size()];
+    slot.read = std::move(read);
+    slot.ready = true;
+    if (reader.scanWaitsFor == own) reader.scanWake.notify_one();
+  }
+}
+
+}  // namespace linktrail
