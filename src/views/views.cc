@@ -45,10 +45,12 @@ bool matches(const std::optional<std::string>& mask, const std::string& key) {
 }
 
 bool writeWhole(const std::string& name, const char* mode, const std::string& text) {
-  autoPtr<FILE> file(name.c_str(), mode);
+  // The view files lie in the data directory beside the bases: a link
+  // planted under their names is replaced, never written through.
+  autoPtr<FILE> file(createNewFile(name.c_str(), mode));
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return file.close() == 0 && written;
+  return file.closeWritten() == 0 && written;
 }
 
 // The nodelist files the walk found, with their DOS date and time words.

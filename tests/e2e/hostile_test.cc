@@ -33,13 +33,13 @@ void node(const Scratch& s) {
 // a link to another file: the run goes as it would without it.
 TEST(Hostile, PlantedLinksAreReplacedNotWrittenThrough) {
   if (build() == "win32") GTEST_SKIP() << "links and permissions are POSIX matters";
-  for (const char* planted :
-       {"data/KNOWN.ptb.tmp", "data/KNOWN.pth.tmp", "data/KNOWN.pth", "t.$$$", "t.bak"}) {
+  for (const char* planted : {"data/KNOWN.ptb.tmp", "data/KNOWN.pth.tmp", "data/KNOWN.pth", "t.$$$",
+                              "t.bak", "data/KNOWN.txt", "data/KNOWN.dot"}) {
     SCOPED_TRACE(planted);
     Scratch s;
     node(s);
     fs::create_symlink(s.path("victim"), s.path(planted));
-    const RunResult r = s.run({"-l", "-b", "*", "-c", "t.cfg"});
+    const RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-c", "t.cfg"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(s.read("victim"), "precious");
@@ -47,6 +47,8 @@ TEST(Hostile, PlantedLinksAreReplacedNotWrittenThrough) {
     EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.ptb")));
     EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.pth")));
     EXPECT_NE(s.read("data/KNOWN.pth").find("Path for KNOWN"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.txt")));
+    EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.dot")));
     EXPECT_EQ(maskDates(s.read("t.cfg")),
               lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
                     "Area KNOWN 30\n; Autokilled at <now>\n; Area GONE 30\n"));
