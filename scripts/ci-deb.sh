@@ -16,15 +16,8 @@ if dpkg-query -W -f='${Status}' linktrail 2>/dev/null | grep -q installed ||
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-packages=(debhelper lintian dpkg-dev fakeroot cmake ninja-build g++ adduser logrotate systemd binutils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh debhelper lintian dpkg-dev fakeroot cmake ninja-build g++ adduser \
+  logrotate systemd binutils
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/linktrail-deb.XXXXXX")
 cleanup() {

@@ -5,17 +5,7 @@
 # (tests/peers/). Each run of a peer is bounded in time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(binkd crashmail zip unzip)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh binkd crashmail zip unzip
 cmake --preset default >/dev/null
 cmake --build --preset default --target linktrail >/dev/null
 for recipe in binkd crashmail; do

@@ -15,16 +15,7 @@ fail() {
   exit 1
 }
 
-missing=()
-for p in graphviz chromium; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh graphviz chromium
 scripts/install-deps.sh native
 cmake --preset default >/dev/null
 cmake --build --preset default --target linktrail >/dev/null

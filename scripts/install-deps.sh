@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # Usage: scripts/install-deps.sh [all|native]   (default: all)
+#        scripts/install-deps.sh PACKAGE...     (just those, for the checks
+#                                                that need peers or tools)
 # "all" adds MinGW-w64 for the Win32 programs (x86-64 and i686), the 64-bit
 # Wine that runs the x86-64 one, and clang-format and clang-tidy for the
 # checks of scripts/ci-format.sh and scripts/ci-tidy.sh. Running the i686 program would need wine32
@@ -8,12 +10,17 @@
 # i686 program is therefore only built.
 set -euo pipefail
 what=${1:-all}
-packages=(cmake ninja-build g++ libgtest-dev googletest)
-if [ "$what" = all ]; then
-  packages+=(clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev
-             g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
-             crashmail faketime python3)
-fi
+case $what in
+  all | native)
+    packages=(cmake ninja-build g++ libgtest-dev googletest)
+    if [ "$what" = all ]; then
+      packages+=(clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev
+                 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
+                 crashmail faketime python3)
+    fi
+    ;;
+  *) packages=("$@") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -15,4 +15,12 @@ std::string replaceExtension(const std::string& path, const char* ext) {
   return result;
 }
 
+std::string withoutTrailingSeparator(const char* path) {
+  std::string name = path;
+  if (name.size() > 1 && (name.back() == '\\' || name.back() == '/') &&
+      name[name.size() - 2] != ':')
+    name.pop_back();
+  return name;
+}
+
 }  // namespace linktrail

@@ -12,4 +12,8 @@ namespace linktrail {
 // the path unchanged.
 std::string replaceExtension(const std::string& path, const char* ext);
 
+// A directory's name as the DOS-family systems look it up: without the "\"
+// or "/" it ends in, which names no file; a drive's root ("C:\") keeps it.
+std::string withoutTrailingSeparator(const char* path);
+
 }  // namespace linktrail

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
@@ -48,17 +49,7 @@ std::string trimBlanks(const std::string& text) {
 
 // The key as it can be shown on one line of the console and the log.
 std::string shownKey(const std::string& key) {
-  std::string shown;
-  for (std::size_t i = 0; i < key.size() && i < kShownKeyLength; ++i) {
-    const unsigned char c = static_cast<unsigned char>(key[i]);
-    if (isControl(c)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    } else {
-      shown += key[i];
-    }
-  }
+  std::string shown = escapeControls(std::string_view(key).substr(0, kShownKeyLength));
   if (key.size() > kShownKeyLength) shown += "...";
   return shown;
 }

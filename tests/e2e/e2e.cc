@@ -79,6 +79,14 @@ RunResult Scratch::run(const std::vector<std::string>& args) const {
   return result;
 }
 
+EnvVar::EnvVar(const char* name, const std::string& value) : name_(name) {
+  ::setenv(name, value.c_str(), 1);
+}
+
+EnvVar::~EnvVar() {
+  ::unsetenv(name_);
+}
+
 std::string build() {
   return env("LINKTRAIL_BUILD", "posix");
 }

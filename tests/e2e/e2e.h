@@ -12,6 +12,18 @@
 
 namespace linktrail::e2e {
 
+// An environment variable set for the runs of one test, and unset after it.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value);
+  ~EnvVar();
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+};
+
 struct RunResult {
   int status = -1;
   std::string out;

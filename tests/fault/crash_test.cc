@@ -40,19 +40,6 @@ constexpr int kRandomKills = 30;
 const std::vector<std::string> kKnown = {"A0", "A1", "A2", "A3"};
 const std::vector<std::string> kNew = {"N0", "N1", "N2"};
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() { ::unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-};
-
 std::string areaOf(int i) {
   const int n = static_cast<int>(kKnown.size() + kNew.size());
   const int a = i % n;

@@ -19,12 +19,9 @@ using test::echoMessage;
 using test::packet;
 
 // LINKTRAIL_FAULTS for the runs of one test.
-class Faults {
+class Faults : public EnvVar {
  public:
-  explicit Faults(const std::string& faults) { ::setenv("LINKTRAIL_FAULTS", faults.c_str(), 1); }
-  ~Faults() { ::unsetenv("LINKTRAIL_FAULTS"); }
-  Faults(const Faults&) = delete;
-  Faults& operator=(const Faults&) = delete;
+  explicit Faults(const std::string& faults) : EnvVar("LINKTRAIL_FAULTS", faults) {}
 };
 
 const std::string kOldBase = base({{5020, 1, 5020, 7, 1000}});

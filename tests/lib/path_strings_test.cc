@@ -130,5 +130,13 @@ TEST(ReplaceExtension, LongPathsAreNotCut) {
             std::string(300, 'd') + "\\" + std::string(300, 'n') + ".cfg");
 }
 
+TEST(PathStrings, WithoutTrailingSeparator) {
+  const char* rows[][2] = {
+      {"DATA\\", "DATA"}, {"C:\\FIDO/", "C:\\FIDO"}, {"C:\\", "C:\\"}, {"\\", "\\"}, {"in", "in"},
+      {"", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(withoutTrailingSeparator(row[0]), row[1]) << row[0];
+}
+
 }  // namespace
 }  // namespace linktrail

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/os2/find_search.h"
+#include "lib/path.h"
 #include "lib/wild_match.h"
 
 namespace linktrail {
@@ -116,12 +117,7 @@ int openFailure() {
 }
 
 PathKind pathKind(const char* name) {
-  // A directory name ends in a separator, which a file does not take; the
-  // root of a drive keeps it.
-  std::string path = name;
-  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
-      path[path.size() - 2] != ':')
-    path.pop_back();
+  const std::string path = withoutTrailingSeparator(name);
   FILESTATUS3 status{};
   const APIRET rc = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status);
   if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 
+#include "lib/path.h"
 #include "lib/wild_match.h"
 #include "lib/win32/find_search.h"
 
@@ -95,12 +96,7 @@ int openFailure() {
 }
 
 PathKind pathKind(const char* name) {
-  // A directory name ends in a separator, which a file does not take; the
-  // root of a drive keeps it.
-  std::string path = name;
-  if (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
-      path[path.size() - 2] != ':')
-    path.pop_back();
+  const std::string path = withoutTrailingSeparator(name);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
