@@ -59,6 +59,13 @@ char* BufferRoom::make(std::size_t needed) {
   return buffer_->data();
 }
 
+char* packetBody(const PacketRead& read, std::size_t* size) {
+  *size = read.got > kPacketHeaderSize ? read.got - kPacketHeaderSize : 0;
+  char* body = read.bytes + kPacketHeaderSize;
+  body[*size] = '\0';
+  return body;
+}
+
 PacketRead readPacket(const std::string& name, PacketRoom& room) {
   PacketRead result;
   // A FIFO put in a packet's place would hold the open, and the run's lock,

@@ -57,6 +57,10 @@ class BufferRoom : public PacketRoom {
   std::vector<char>* buffer_;
 };
 
+// The body of a packet read whole or in part (the bytes after its header),
+// with a zero put after what came in; its length in *size.
+char* packetBody(const PacketRead& read, std::size_t* size);
+
 // Opens the packet file `name` (full name), measures it and reads it whole
 // into `room`. A packet that fits the room at hand is read at once and
 // checked in memory; a larger one is checked on the file first, so that no

@@ -106,7 +106,7 @@ void ReadAhead::wakeReader(Reader& reader) {
   reader.wake.notify_one();
 }
 
-const PacketRead* ReadAhead::take(std::size_t i) {
+ReadAhead::Packet* ReadAhead::take(std::size_t i) {
   if (readers_.empty()) return nullptr;
   Reader& reader = *readers_[i % readers_.size()];
   const std::size_t own = i / readers_.size();
@@ -118,7 +118,7 @@ const PacketRead* ReadAhead::take(std::size_t i) {
     while (!slot.ready) reader.scanWake.wait(lock);
     reader.scanWaitsFor = static_cast<std::size_t>(-1);
   }
-  return &slot.read;
+  return &slot.packet;
 }
 
 void ReadAhead::release(std::size_t i) {
@@ -129,7 +129,10 @@ void ReadAhead::release(std::size_t i) {
   Slot& slot = reader.slots[own % reader.slots.size()];
   reader.used -= slot.cost;
   if (reader.used == 0) reader.allocEnd = 0;
-  slot = Slot();
+  slot.packet.read = PacketRead();
+  slot.packet.walk.clear();  // its memory serves the next packet of the slot
+  slot.cost = 0;
+  slot.ready = false;
   reader.released = own + 1;
   if (++reader.freedSinceWake >= std::max<std::size_t>(reader.slots.size() / 4, 1))
     wakeReader(reader);
@@ -150,18 +153,28 @@ void ReadAhead::readerLoop(std::size_t k) {
     }
     RingRoom room(reader, own);
     PacketRead read;
+    // The slot is this reader's until it is marked ready: the scan is done
+    // with the packet that held it before.
+    PacketWalk& walk = reader.slots[own % reader.slots.size()].packet.walk;
     try {
       read = readPacket(names_[own * n + k], room);
+      if (read.kind == PacketRead::Kind::kRead) {
+        std::size_t size = 0;
+        const char* body = packetBody(read, &size);
+        walkPacket(body, size, &walk);
+        walk.ready = true;
+      }
     } catch (...) {
       // Out of memory for a message text, say: the scan thread reads it
       // again itself and meets the failure where it always did.
       read = PacketRead();
       read.kind = PacketRead::Kind::kTooLarge;
+      walk.clear();
     }
     std::lock_guard<std::mutex> lock(reader.mutex);
     if (reader.stop) return;
     Slot& slot = reader.slots[own % reader.slots.size()];
-    slot.read = std::move(read);
+    slot.packet.read = std::move(read);
     slot.ready = true;
     if (reader.scanWaitsFor == own) reader.scanWake.notify_one();
   }

@@ -1,8 +1,9 @@
 // The scan's read-ahead: reader threads open and read the packets of the
 // listing, in its order, into a bounded ring (at most so many packets and so
 // many bytes in flight), while the scan thread takes them one after another.
-// The readers only call readPacket; everything the run sees happens on the
-// scan thread. A packet larger than the whole ring, and every packet when no
+// The readers call readPacket and walk what they read (packet_walk.h), which
+// depends on the bytes alone; everything the run sees happens on the scan
+// thread. A packet larger than the whole ring, and every packet when no
 // thread can be started, is read by the scan thread itself.
 #pragma once
 
@@ -15,12 +16,20 @@
 #include <vector>
 
 #include "pkt/packet_reader.h"
+#include "pkt/packet_walk.h"
 #include "run/run_state.h"
 
 namespace linktrail {
 
 class ReadAhead {
  public:
+  // A packet as a reader leaves it: its read, and the walk of its messages
+  // when it was read (walk.ready).
+  struct Packet {
+    PacketRead read;
+    PacketWalk walk;
+  };
+
   // Starts the readers on `names` (full names), which must outlive this.
   ReadAhead(const std::vector<std::string>& names, const ReadAheadSettings& settings);
   ReadAhead(const ReadAhead&) = delete;
@@ -31,13 +40,14 @@ class ReadAhead {
   // The read of names[i], waiting for it; null when the scan is to read it
   // itself (no readers). i counts up from 0 by one, each i released before
   // the next is taken.
-  const PacketRead* take(std::size_t i);
+  // The scan may use the walk's memory until it releases the packet.
+  Packet* take(std::size_t i);
   // The scan is done with packet i: its slot and bytes are free again.
   void release(std::size_t i);
 
  private:
   struct Slot {
-    PacketRead read;
+    Packet packet;
     std::size_t cost = 0;  // bytes of the ring it holds, with a gap left at the ring's end
     bool ready = false;
   };

@@ -1,19 +1,12 @@
 #include "pkt/route.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "pkt/kludge_search.h"
 
 namespace linktrail {
 
 namespace {
-
-constexpr std::size_t kRouteSize = 4096;
-// Gathering stops once this much route text is collected.
-constexpr std::size_t kRouteLimit = 3600;
-// Room kept for " %d/%d" of the own address with its terminating zero.
-constexpr std::size_t kOwnAddressRoom = sizeof " -2147483648/-2147483648";
 
 // Net and node numbers are 16-bit in every FidoNet address format, so a PATH
 // token outside 0-65535 names no system and ends the route like any token
@@ -53,22 +46,18 @@ class RouteText {
   // of the 4 KB, and a route is made for every echomail message.
   RouteText() { text_[0] = '\0'; }
 
+  // The PATH values as gathered, each followed by a blank: they fit, with
+  // room for the own address (prepareRoute saw to it).
+  void assignPath(const char* path, std::size_t length) {
+    std::memcpy(text_, path, length);
+    used_ = length;
+    text_[used_] = '\0';
+  }
+
   std::size_t size() const { return used_; }
   char* data() { return text_; }
   // Where the own address begins, once appended.
   const char* ownAddress() const { return text_ + pathUsed_; }
-
-  // Appends one value and a blank; false, appending nothing, when it does
-  // not fit with room left for the own address.
-  bool appendValue(const char* value, std::size_t length) {
-    const std::size_t room = kRouteSize - kOwnAddressRoom - used_ - 1;  // 1 for the blank
-    if (length > room) return false;
-    std::memcpy(text_ + used_, value, length);
-    used_ += length;
-    text_[used_++] = ' ';
-    text_[used_] = '\0';
-    return true;
-  }
 
   // " net/node", as "%d" writes the numbers.
   void appendOwnAddress(const NodeAddress& own) {
@@ -88,60 +77,31 @@ class RouteText {
   std::size_t pathUsed_ = 0;
 };
 
-bool sameTail(const char* tail, const RunState& run) {
-  return std::strcmp(tail, run.lastPathTail.data()) == 0;
+// A tail is the text from a kludge to the message text's zero, with no zero
+// inside: it repeats the kept one exactly when their lengths and bytes agree.
+bool sameTail(const RunState& run, const char* tail, std::size_t length) {
+  if (length != run.lastPathTailLength) return false;
+  const char* kept = run.lastPathTailAt != nullptr ? run.lastPathTailAt : run.lastPathTail.data();
+  return std::memcmp(tail, kept, length) == 0;
 }
 
+// The tail is kept where it is, in the message being walked, and copied only
+// when that text goes away (keepLastTail): most tails are replaced by the next
+// message's before then.
 void keepTail(RunState& run, const Area& area, const char* tail, std::size_t length) {
-  const std::size_t kept =
-      length < run.lastPathTail.size() - 1 ? length : run.lastPathTail.size() - 1;
-  std::memcpy(run.lastPathTail.data(), tail, kept);
-  run.lastPathTail[kept] = '\0';
+  run.lastPathTailAt = tail;
+  run.lastPathTailLength = std::min(length, run.lastPathTail.size() - 1);
   run.lastPathArea = &area;
 }
 
-bool startsLine(const char* text, std::size_t at) {
-  return at > 0 && (text[at - 1] == '\r' || text[at - 1] == '\n');
-}
-
-// Gathers the values of the line-starting PATH kludges from `from` on into
-// `route`. False when the message must add nothing: it repeats the last tail
-// examined in its area, or its PATH does not fit the route text. Each system
-// adds itself at the end of PATH, so what does not fit are the systems next
-// to this node; the last one that fits would come out as this node's direct
-// neighbour, which it never was.
-bool gatherPath(RunState& run, const Area& area, const char* text, std::size_t length,
-                std::size_t from, RouteText* route) {
-  std::size_t pos = from;
-  while (length - pos > kPathLength) {
-    const std::size_t found = findPathKludge(text, length, pos);
-    if (found == kNotFound) break;
-    // Past the limit a kludge is neither read nor compared, but one that
-    // starts a line still belongs to the route.
-    if (route->size() >= kRouteLimit) {
-      if (startsLine(text, found)) return false;
-      pos = found + kPathLength - 1;
-      continue;
-    }
-    // The tail from a kludge to the end repeats only when the same message
-    // comes again (a dupe, or one packet tossed twice): its hops are known.
-    // A message of another area with the same tail still counts.
-    if (run.lastPathArea == &area && sameTail(text + found, run)) return false;
-    keepTail(run, area, text + found, length - found);
-    // Only a kludge at the start of a line is one: a tosser leaves ^APATH:
-    // inside a line alone, so that is quoted text, not routing.
-    if (!startsLine(text, found)) {
-      pos = found + kPathLength - 1;
-      continue;
-    }
-    std::size_t value = found + kPathLength;
-    while (text[value] == ' ') ++value;
-    // The value runs to the line end (CR or LF) or to the end of the text.
-    const std::size_t end = value + std::strcspn(text + value, "\r\n");
-    if (!route->appendValue(text + value, end - value)) return false;
-    pos = end;
-  }
-  return true;
+// The hash of a whole route text from that of its PATH part: the own address
+// goes in as numbers, so the text need not be hashed again on the scan thread.
+uint64_t routeHash(uint64_t pathHash, const NodeAddress& own) {
+  uint64_t h =
+      pathHash ^ (uint64_t{static_cast<uint32_t>(own.net)} << 32 | static_cast<uint32_t>(own.node));
+  h *= 0x9E3779B97F4A7C15ull;
+  h ^= h >> 32;
+  return h;
 }
 
 // Next token of the route text: its start, with its end made a zero; null at
@@ -222,7 +182,7 @@ class HopBatch {
 };
 
 // The own address at the end, a configured one, is taken as it is.
-void recordHops(RunState& run, Area& area, char* route, const char* ownAddress) {
+void recordHops(Area& area, char* route, const char* ownAddress, uint32_t runDay) {
   char* cursor = route;
   const char* first = nextToken(&cursor);
   NodeAddress previous;
@@ -244,10 +204,10 @@ void recordHops(RunState& run, Area& area, char* route, const char* ownAddress) 
       current = {previous.net, leadingInt(token)};
     }
     if (token < ownAddress && !isSystemAddress(current)) break;
-    if (current != previous && batch.add(previous, current)) batch.record(area, run.runDay);
+    if (current != previous && batch.add(previous, current)) batch.record(area, runDay);
     previous = current;
   }
-  batch.record(area, run.runDay);
+  batch.record(area, runDay);
 }
 
 }  // namespace
@@ -269,23 +229,53 @@ void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint3
   area.changed = true;
 }
 
+void keepLastTail(RunState& run) {
+  if (run.lastPathTailAt == nullptr) return;
+  std::memcpy(run.lastPathTail.data(), run.lastPathTailAt, run.lastPathTailLength);
+  run.lastPathTail[run.lastPathTailLength] = '\0';
+  run.lastPathTailAt = nullptr;
+}
+
+bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t length,
+               const PacketWalk& walk, const MessageRoute& route) {
+  // The tail from a kludge to the end repeats only when the same message
+  // comes again (a dupe, or one packet tossed twice): its hops are known.
+  // A message of another area with the same tail still counts.
+  for (std::size_t i = route.marksBegin; i < route.marksEnd; ++i) {
+    const std::size_t found = walk.marks[i];
+    if (run.lastPathArea == &area && sameTail(run, text + found, length - found)) return false;
+    keepTail(run, area, text + found, length - found);
+  }
+  return route.fits;
+}
+
+void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
+                 std::size_t pathLength, uint64_t pathHash, uint32_t runDay) {
+  RouteText route;
+  route.assignPath(path, pathLength);
+  route.appendOwnAddress(own);
+  // A route this area recorded today already refreshes nothing.
+  const uint32_t number = numbers.numberOf(route.data(), route.size(), routeHash(pathHash, own));
+  if (number != RouteNumbers::kNone &&
+      area.hopIndex.routeRecorded(area.records, numbers, number, runDay))
+    return;
+  recordHops(area, route.data(), route.ownAddress(), runDay);
+  if (number != RouteNumbers::kNone) area.hopIndex.markRoute(area.records, numbers, number, runDay);
+}
+
 void addRoute(RunState& run, Area& area, const char* text) {
   addRoute(run, area, text, std::strlen(text));
 }
 
 void addRoute(RunState& run, Area& area, const char* text, std::size_t length) {
-  const std::size_t anchor = findLastSeenBy(text, length);
-  RouteText route;
-  if (!gatherPath(run, area, text, length, anchor == kNotFound ? 0 : anchor, &route)) return;
-  route.appendOwnAddress(ownAddress(run, area));
-  // A route this area recorded today already refreshes nothing.
-  const uint32_t number = run.routeNumbers.numberOf(route.data(), route.size());
-  if (number != RouteNumbers::kNone &&
-      area.hopIndex.routeRecorded(area.records, run.routeNumbers, number, run.runDay))
-    return;
-  recordHops(run, area, route.data(), route.ownAddress());
-  if (number != RouteNumbers::kNone)
-    area.hopIndex.markRoute(area.records, run.routeNumbers, number, run.runDay);
+  PacketWalk walk;
+  MessageRoute route;
+  prepareRoute(text, length, &walk, &route);
+  const bool taken = takeRoute(run, area, text, length, walk, route);
+  keepLastTail(run);
+  if (!taken) return;
+  recordRoute(run.routeNumbers, area, ownAddress(run, area), walk.paths.data() + route.pathBegin,
+              route.pathEnd - route.pathBegin, route.pathHash, run.runDay);
 }
 
 }  // namespace linktrail

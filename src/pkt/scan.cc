@@ -12,8 +12,10 @@
 #include "lib/owned.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
+#include "pkt/packet_walk.h"
 #include "pkt/read_ahead.h"
 #include "pkt/route.h"
+#include "pkt/route_recorders.h"
 #include "run/area_statement.h"
 
 namespace linktrail {
@@ -29,49 +31,53 @@ void reportIncorrectPacket(RunState& run, const std::string& name, const std::st
               reason.c_str());
 }
 
-// The zero that ends a string starting at `from`, inside data[0, size); null
-// when the string runs to the end of the data.
-const char* stringEnd(const char* data, std::size_t size, std::size_t from) {
-  if (from >= size) return nullptr;
-  return static_cast<const char*>(std::memchr(data + from, 0, size - from));
+// The areas and routes of a walked packet, in the order of its messages:
+// each echomail message's area is found or added, its base loaded when the
+// area is first met, and its route taken or not; a route taken goes to the
+// recorders, or is recorded here when there are none.
+void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
+               RouteRecorders* recorders) {
+  run.messageCount += walk.headers;
+  std::string key;       // one string for all the messages of the walk
+  Area* area = nullptr;  // the area of `key`, when the last message had one
+  for (const EchoMessage& message : walk.messages) {
+    const char* keyBegin = walk.keys.data() + message.keyBegin;
+    const std::size_t keyLength = message.keyEnd - message.keyBegin;
+    // A tosser packs the messages of one area together: the last look-up
+    // still holds, as the table's entries are never replaced.
+    if (area == nullptr || key.size() != keyLength ||
+        std::memcmp(key.data(), keyBegin, keyLength) != 0) {
+      key.assign(keyBegin, keyLength);
+      area = run.AreaTable.find(key);
+      if (area == nullptr) area = autoAddArea(run, key, packet);
+      if (area == nullptr) continue;
+      if (!area->loaded) {
+        area->loadBase(run.DataDir);
+        if (!area->readFailure.empty())
+          reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
+                            systemName(baseFileName(run.DataDir, area->tag).c_str()).c_str(),
+                            area->readFailure.c_str());
+      }
+    }
+    // Routes added to a base that could not be read would be saved over it.
+    if (!area->readFailure.empty()) continue;
+    const MessageRoute& route = message.route;
+    if (!takeRoute(run, *area, body + message.text, message.length, walk, route)) continue;
+    const char* path = walk.paths.data() + route.pathBegin;
+    const std::size_t length = route.pathEnd - route.pathBegin;
+    const NodeAddress own = ownAddress(run, *area);
+    if (recorders != nullptr && recorders->started())
+      recorders->record(*area, own, path, length, route.pathHash);
+    else
+      recordRoute(run.routeNumbers, *area, own, path, length, route.pathHash, run.runDay);
+  }
+  keepLastTail(run);  // the packet's bytes are released after this
 }
 
-// The text of the packed message at data[p]: after its header, the date and
-// time, to, from and subject, four zero-terminated strings. Null when one of
-// them runs to the end of the data.
-const char* messageText(const char* data, std::size_t size, std::size_t p) {
-  std::size_t q = p + kMessageHeaderSize;
-  for (int field = 0; field < 4; ++field) {
-    const char* end = stringEnd(data, size, q);
-    if (end == nullptr) return nullptr;
-    q = static_cast<std::size_t>(end - data) + 1;
-  }
-  return data + q;
-}
-
-// Hands an echomail message's route to its area. Netmail packed with the
-// echomail for the same system carries no AREA line and is passed over.
-void walkEchoMessage(RunState& run, const char* text, const char* textEnd, std::string* key,
-                     const std::string& packet) {
-  if (textEnd - text < 5 || std::memcmp(text, "AREA:", 5) != 0) return;
-  const char* tagEnd = static_cast<const char*>(
-      std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
-  if (tagEnd == nullptr) tagEnd = textEnd;
-  assignAreaKey(text + 5, tagEnd, key);
-  Area* area = run.AreaTable.find(*key);
-  if (area == nullptr) area = autoAddArea(run, *key, packet);
-  if (area == nullptr) return;
-  if (!area->loaded) {
-    area->loadBase(run.DataDir);
-    if (!area->readFailure.empty())
-      reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
-                        systemName(baseFileName(run.DataDir, area->tag).c_str()).c_str(),
-                        area->readFailure.c_str());
-  }
-  // Routes added to a base that could not be read would be saved over it.
-  if (area->readFailure.empty())
-    addRoute(run, *area, tagEnd, static_cast<std::size_t>(textEnd - tagEnd));
-}
+// Applies a packet read; `walk` holds its walk when ready, else it is made
+// here.
+void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
+               RouteRecorders* recorders);
 
 }  // namespace
 
@@ -80,19 +86,25 @@ void scanPackets(RunState& run) {
   std::vector<std::string> names = findFiles(run.PktPath.c_str(), "*.pkt");
   for (std::string& name : names) name.insert(0, run.PktPath);
   std::vector<char> body;
-  // The reader threads only read ahead: everything that depends on the order
-  // of the packets happens here, in the order of the listing.
+  PacketWalk walk;  // of the packets the scan thread reads itself
+  RouteRecorders recorders(run.readAhead.recorders, run.runDay);
+  // The reader threads only read ahead and the recorders only record:
+  // everything that depends on the order of the packets happens here, in the
+  // order of the listing.
   ReadAhead ahead(names, run.readAhead);
   for (std::size_t i = 0; i < names.size(); ++i) {
     sayDot(run);
     ++run.packetCount;
-    const PacketRead* read = ahead.take(i);
-    if (read == nullptr || read->kind == PacketRead::Kind::kTooLarge)
-      scanPacket(run, names[i], &body);
-    else
-      applyPacket(run, names[i], *read);
+    ReadAhead::Packet* read = ahead.take(i);
+    if (read == nullptr || read->read.kind == PacketRead::Kind::kTooLarge) {
+      BufferRoom room(&body);
+      applyRead(run, names[i], readPacket(names[i], room), walk, &recorders);
+    } else {
+      applyRead(run, names[i], read->read, read->walk, &recorders);
+    }
     ahead.release(i);
   }
+  recorders.finish();
   say(run, "\n");
 }
 
@@ -125,6 +137,14 @@ void scanPacket(RunState& run, const std::string& name, std::vector<char>* body)
 }
 
 void applyPacket(RunState& run, const std::string& name, const PacketRead& read) {
+  PacketWalk walk;
+  applyRead(run, name, read, walk, nullptr);
+}
+
+namespace {
+
+void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
+               RouteRecorders* recorders) {
   switch (read.kind) {
     case PacketRead::Kind::kCannotOpen:
       // Never read, so never deleted: it may be a good packet still being
@@ -148,31 +168,22 @@ void applyPacket(RunState& run, const std::string& name, const PacketRead& read)
       break;
   }
   const std::size_t expected = read.whole - kPacketHeaderSize;
-  const std::size_t bodyGot = read.got > kPacketHeaderSize ? read.got - kPacketHeaderSize : 0;
-  char* data = read.bytes + kPacketHeaderSize;
-  data[bodyGot] = '\0';
+  std::size_t bodyGot = 0;
+  const char* data = packetBody(read, &bodyGot);
   // A packet whose body did not come in whole is walked as far as it was
   // read but kept, so that nothing of it is lost. One read whole is deleted
   // only when its routes are on disk (savePass).
   if (run.KillPkt && bodyGot == expected) run.readPackets.push_back(name);
-  walkMessages(run, data, bodyGot, name);
+  if (!walk.ready) walkPacket(data, bodyGot, &walk);
+  applyWalk(run, data, walk, name, recorders);
 }
 
+}  // namespace
+
 void walkMessages(RunState& run, const char* data, std::size_t size, const std::string& packet) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  std::size_t p = 0;
-  std::string key;  // one string for all the messages of the walk
-  for (;;) {
-    ++run.messageCount;
-    if (size - p < kMessageHeaderSize || wordAt(bytes + p) != kMessageType) return;
-    const char* text = messageText(data, size, p);
-    if (text == nullptr) return;
-    const char* textEnd = stringEnd(data, size, static_cast<std::size_t>(text - data));
-    if (textEnd == nullptr) return;  // cut text: the walk ends
-    walkEchoMessage(run, text, textEnd, &key, packet);
-    p = static_cast<std::size_t>(textEnd - data) + 1;
-    if (p >= size || data[p] == '\0') return;
-  }
+  PacketWalk walk;
+  walkPacket(data, size, &walk);
+  applyWalk(run, data, walk, packet, nullptr);
 }
 
 }  // namespace linktrail

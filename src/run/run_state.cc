@@ -1,7 +1,9 @@
 #include "run/run_state.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 
 #include "base/day_number.h"
 #include "lib/date_time.h"
@@ -9,10 +11,19 @@
 
 namespace linktrail {
 
+ReadAheadSettings scanThreadsFor(unsigned processors) {
+  ReadAheadSettings settings;
+  if (processors == 0) processors = 2;
+  settings.threads = std::min(settings.threads, static_cast<int>(std::max(processors, 2u)));
+  settings.recorders = std::min(settings.recorders, static_cast<int>(std::max(processors / 2, 1u)));
+  return settings;
+}
+
 RunState startRun() {
   RunState run;
   const LocalTime now = localTime();
   run.runDay = dayNumber(now.year, now.month, now.day);
+  run.readAhead = scanThreadsFor(std::thread::hardware_concurrency());
   return run;
 }
 

@@ -18,14 +18,21 @@
 
 namespace linktrail {
 
-// How far the scan reads ahead of its walk on threads of its own. The
-// outputs are the same for every setting; only the speed and the memory
-// differ. Tests and the benchmarks change it.
+// How far the scan reads ahead of its walk on threads of its own, and on how
+// many threads it records the routes. The outputs are the same for every
+// setting; only the speed and the memory differ. Tests and the benchmarks
+// change it.
 struct ReadAheadSettings {
-  int threads = 2;                // 0: the scan reads every packet itself
+  int threads = 4;                // 0: the scan reads every packet itself
   std::size_t packets = 128;      // read and not yet walked, at most
   std::size_t bytes = 16u << 20;  // of those packets' buffers, at most
+  int recorders = 2;              // 0: the scan records every route itself
 };
+
+// The settings for a machine of `processors` processors (0: not known): no
+// more threads of either kind than it has, so that a small machine does not
+// spend its time switching between them.
+ReadAheadSettings scanThreadsFor(unsigned processors);
 
 struct RunState {
   // Command line.
@@ -68,6 +75,10 @@ struct RunState {
   // area of its message: a message repeating it adds nothing.
   std::array<char, 4096> lastPathTail{};
   const Area* lastPathArea = nullptr;
+  // Its length, and while the message it is in is still at hand, where it is
+  // there (then lastPathTail is not yet filled in).
+  std::size_t lastPathTailLength = 0;
+  const char* lastPathTailAt = nullptr;
   // The distinct routes the scan met, numbered for the areas' marks of the
   // routes they recorded today.
   RouteNumbers routeNumbers;
@@ -87,7 +98,8 @@ struct RunState {
   int pendingDots = 0;
 };
 
-// A run state for a process started now: runDay from the local clock.
+// A run state for a process started now: runDay from the local clock, the
+// scan's threads from the machine's processors.
 RunState startRun();
 
 // Progress text on the console, flushed at once (after any dots pending).

@@ -63,11 +63,11 @@ Outcome runWith(const std::string& setting) {
 }
 
 TEST(ReadAheadFault, EverySettingGivesTheOutputsOfTheSequentialScan) {
-  const Outcome alone = runWith("0");
+  const Outcome alone = runWith("0,1,0,0");
   ASSERT_NE(alone.result.err, "");
   ASSERT_GT(alone.inbound.size(), 1u);  // the packets not read whole stay
   for (const char* setting :
-       {"1,1,0", "1,4,8192", "2,4,65536", "2,32,16777216", "4,16,65536", "4,64,16777216"}) {
+       {"1,1,0,0", "1,4,8192,1", "2,4,65536,2", "2,32,16777216", "4,16,65536,3", "4,64,16777216"}) {
     const Outcome o = runWith(setting);
     EXPECT_EQ(o.result.status, alone.result.status) << setting;
     EXPECT_EQ(o.result.out, alone.result.out) << setting;

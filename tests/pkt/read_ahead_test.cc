@@ -1,7 +1,8 @@
-// The scan's read-ahead: with any number of reader threads and any ring, the
-// scan of an inbound gives the very bytes of the scan that reads every packet
-// itself (console, errors, log, configuration, bases, the packets KillPkt
-// leaves) and the same counts.
+// The scan's threads: with any number of reader threads and any ring, and any
+// number of recorder threads, the scan of an inbound gives the very bytes of
+// the scan that reads every packet and records every route itself (console,
+// errors, log, configuration, bases, the packets KillPkt leaves) and the same
+// counts.
 #include "pkt/read_ahead.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ Outcome scanWith(const ReadAheadSettings& settings, bool kill) {
 
 TEST(ReadAhead, EverySettingGivesTheBytesOfTheSequentialScan) {
   for (bool kill : {false, true}) {
-    const Outcome alone = scanWith({0, 1, 0}, kill);
+    const Outcome alone = scanWith({0, 1, 0, 0}, kill);
     ASSERT_NE(alone.errors, "");  // the inbound has its faults
     ASSERT_GT(alone.newAreas, 0);
     for (int threads : {1, 2, 4}) {
@@ -105,9 +106,12 @@ TEST(ReadAhead, EverySettingGivesTheBytesOfTheSequentialScan) {
         // 0 bytes: every packet read by the scan thread; 8 KiB: the large
         // packets too; 64 KiB: a few at a time; 16 MiB: all in the ring.
         for (std::size_t bytes : {0u, 8u << 10, 64u << 10, 16u << 20}) {
-          const Outcome o = scanWith({threads, packets, bytes}, kill);
+          // Recorders or none, one or several: each area keeps its order.
+          const int recorders = static_cast<int>(bytes % 3 + packets % 2);
+          const Outcome o = scanWith({threads, packets, bytes, recorders}, kill);
           const std::string what = "threads " + std::to_string(threads) + ", packets " +
                                    std::to_string(packets) + ", bytes " + std::to_string(bytes) +
+                                   ", recorders " + std::to_string(recorders) +
                                    (kill ? ", KillPkt" : "");
           EXPECT_EQ(o.console, alone.console) << what;
           EXPECT_EQ(o.errors, alone.errors) << what;
@@ -131,7 +135,7 @@ TEST(ReadAhead, AScanThatEndsEarlyStopsTheReaders) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".pkt")
       names.push_back(f.dir.name(name));
   for (std::size_t taken : {0u, 1u, 5u}) {
-    ReadAhead ahead(names, {4, 4, 64u << 10});
+    ReadAhead ahead(names, {4, 4, 64u << 10, 0});
     for (std::size_t i = 0; i < taken; ++i) {
       ASSERT_NE(ahead.take(i), nullptr);
       ahead.release(i);
