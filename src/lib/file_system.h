@@ -26,8 +26,10 @@ FILE* createNewFile(const char* name, const char* mode);
 // Opens an input file to read in binary mode only when it is an ordinary
 // file: a pipe or device is never waited on, and with followLink false a
 // link is not followed. Null when it could not be opened (openFailure()
-// says why) or is no ordinary file (*notRegular set).
-FILE* openRegularFile(const char* name, bool followLink, bool* notRegular);
+// says why) or is no ordinary file (*notRegular set). With `size` given, it
+// gets what openFileSize would answer for the file opened, which then need
+// not be measured again.
+FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long* size = nullptr);
 
 // Gives `to` the permissions of `from` (the read-only attribute where the
 // system has no more), so that a file rewritten through a new one keeps

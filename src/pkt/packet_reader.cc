@@ -71,7 +71,8 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
   // A FIFO put in a packet's place would hold the open, and the run's lock,
   // for good: anything but an ordinary file is refused before it is read.
   bool notRegular = false;
-  autoPtr<FILE> file(openRegularFile(name.c_str(), true, &notRegular));
+  long size = -1;
+  autoPtr<FILE> file(openRegularFile(name.c_str(), true, &notRegular, &size));
   if (notRegular) {
     result.kind = PacketRead::Kind::kNotRegular;
     return result;
@@ -84,9 +85,8 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
   // Unbuffered, the stream reads nothing ahead: the read of a packet goes
   // straight into the room with one system call, and seeks cost no reads.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  // Measured without a seek, so that a packet that fits the room is read
-  // from where the open left the stream: open, size, read, close.
-  const long size = openFileSize(file.get());
+  // Measured by the open, without a seek, so that a packet that fits the
+  // room is read from where the open left the stream: open, read, close.
   if (size < 0) {
     result.kind = PacketRead::Kind::kNotRegular;
     return result;

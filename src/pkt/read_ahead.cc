@@ -6,7 +6,12 @@
 // reader i % n. Waking a thread costs a lot on a virtual machine, so the scan
 // wakes a reader only after a quarter of its slots came free or when the scan
 // is about to wait itself, and a reader wakes the scan only when the scan
-// waits for that very packet.
+// waits for that very packet. What they hand each other (a packet ready,
+// slots and bytes given back) are atomic counts and flags; the lock is taken
+// only to sleep or to wake the other. A thread that is to sleep first says
+// so, then looks once more, and the other first publishes, then looks whether
+// it must wake: with sequentially consistent operations on both sides, one of
+// them always sees the other.
 #include "pkt/read_ahead.h"
 
 #include <algorithm>
@@ -23,10 +28,14 @@ class ReadAhead::RingRoom : public PacketRoom {
 
   char* existing(std::size_t needed) override {
     if (needed > reader_.byteCap) return nullptr;  // read alone, by the scan thread
-    std::unique_lock<std::mutex> lock(reader_.mutex);
     std::size_t offset = 0;
     std::size_t cost = 0;
-    for (;;) {
+    // Looked at again after every wake-up: the ring may have emptied.
+    const bool room = readerAwait(reader_, [&] {
+      const std::size_t freed = reader_.freed.load();
+      // An empty ring starts over at its beginning, so a large packet costs
+      // no gap.
+      if (reader_.allocated == freed) reader_.allocEnd = 0;
       if (reader_.allocEnd + needed <= reader_.byteCap) {
         offset = reader_.allocEnd;
         cost = needed;
@@ -34,15 +43,12 @@ class ReadAhead::RingRoom : public PacketRoom {
         offset = 0;
         cost = reader_.byteCap - reader_.allocEnd + needed;
       }
-      if (reader_.used + cost <= reader_.byteCap) break;
-      if (reader_.stop) return nullptr;
-      reader_.waiting = true;
-      reader_.wake.wait(lock);
-      reader_.waiting = false;
-    }
-    reader_.used += cost;
+      return reader_.allocated - freed + cost <= reader_.byteCap;
+    });
+    if (!room) return nullptr;
+    reader_.allocated += cost;
     reader_.allocEnd = offset + needed;
-    reader_.slots[own_ % reader_.slots.size()].cost = cost;
+    reader_.slots[own_ % reader_.slotCount].cost = cost;
     return reader_.ring.get() + offset;
   }
 
@@ -53,6 +59,16 @@ class ReadAhead::RingRoom : public PacketRoom {
   std::size_t own_;
 };
 
+template <typename Ready>
+bool ReadAhead::readerAwait(Reader& reader, Ready ready) {
+  if (ready()) return true;
+  std::unique_lock<std::mutex> lock(reader.mutex);
+  reader.waiting.store(true);
+  while (!reader.stop.load() && !ready()) reader.wake.wait(lock);
+  reader.waiting.store(false);
+  return !reader.stop.load();
+}
+
 ReadAhead::ReadAhead(const std::vector<std::string>& names, const ReadAheadSettings& settings)
     : names_(names) {
   if (settings.threads <= 0 || names.size() < 2) return;
@@ -60,7 +76,8 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, const ReadAheadSetti
       std::min<std::size_t>(static_cast<std::size_t>(settings.threads), names.size());
   for (std::size_t k = 0; k < n; ++k) {
     auto reader = std::make_unique<Reader>();
-    reader->slots.resize(std::max<std::size_t>(settings.packets / n, 1));
+    reader->slotCount = std::max<std::size_t>(settings.packets / n, 1);
+    reader->slots = std::make_unique<Slot[]>(reader->slotCount);
     reader->byteCap = settings.bytes / n;
     if (reader->byteCap > 0) {
       reader->ring.reset(new (std::nothrow) char[reader->byteCap]);
@@ -101,8 +118,9 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::wakeReader(Reader& reader) {
-  if (!reader.waiting) return;
+  if (!reader.waiting.load()) return;
   reader.freedSinceWake = 0;
+  std::lock_guard<std::mutex> lock(reader.mutex);
   reader.wake.notify_one();
 }
 
@@ -110,13 +128,14 @@ ReadAhead::Packet* ReadAhead::take(std::size_t i) {
   if (readers_.empty()) return nullptr;
   Reader& reader = *readers_[i % readers_.size()];
   const std::size_t own = i / readers_.size();
-  std::unique_lock<std::mutex> lock(reader.mutex);
-  Slot& slot = reader.slots[own % reader.slots.size()];
-  if (!slot.ready) {
+  Slot& slot = reader.slots[own % reader.slotCount];
+  if (!slot.ready.load()) {
+    // About to wait: the reader may sleep for room the scan has given back.
     wakeReader(reader);
-    reader.scanWaitsFor = own;
-    while (!slot.ready) reader.scanWake.wait(lock);
-    reader.scanWaitsFor = static_cast<std::size_t>(-1);
+    std::unique_lock<std::mutex> lock(reader.mutex);
+    reader.scanWaitsFor.store(own);
+    while (!slot.ready.load()) reader.scanWake.wait(lock);
+    reader.scanWaitsFor.store(static_cast<std::size_t>(-1));
   }
   return &slot.packet;
 }
@@ -125,37 +144,30 @@ void ReadAhead::release(std::size_t i) {
   if (readers_.empty()) return;
   Reader& reader = *readers_[i % readers_.size()];
   const std::size_t own = i / readers_.size();
-  std::lock_guard<std::mutex> lock(reader.mutex);
-  Slot& slot = reader.slots[own % reader.slots.size()];
-  reader.used -= slot.cost;
-  if (reader.used == 0) reader.allocEnd = 0;
+  Slot& slot = reader.slots[own % reader.slotCount];
+  const std::size_t cost = slot.cost;
   slot.packet.read = PacketRead();
   slot.packet.walk.clear();  // its memory serves the next packet of the slot
   slot.cost = 0;
-  slot.ready = false;
-  reader.released = own + 1;
-  if (++reader.freedSinceWake >= std::max<std::size_t>(reader.slots.size() / 4, 1))
-    wakeReader(reader);
+  slot.ready.store(false);
+  // The slot and its bytes are the reader's again once published.
+  reader.freed.store(reader.freed.load() + cost);
+  reader.released.store(own + 1);
+  if (++reader.freedSinceWake >= std::max<std::size_t>(reader.slotCount / 4, 1)) wakeReader(reader);
 }
 
 void ReadAhead::readerLoop(std::size_t k) {
   Reader& reader = *readers_[k];
   const std::size_t n = readers_.size();
   for (std::size_t own = 0; own * n + k < names_.size(); ++own) {
-    {
-      std::unique_lock<std::mutex> lock(reader.mutex);
-      while (!reader.stop && own >= reader.released + reader.slots.size()) {
-        reader.waiting = true;
-        reader.wake.wait(lock);
-        reader.waiting = false;
-      }
-      if (reader.stop) return;
-    }
+    if (!readerAwait(reader, [&] { return own < reader.released.load() + reader.slotCount; }))
+      return;
     RingRoom room(reader, own);
     PacketRead read;
     // The slot is this reader's until it is marked ready: the scan is done
     // with the packet that held it before.
-    PacketWalk& walk = reader.slots[own % reader.slots.size()].packet.walk;
+    Slot& slot = reader.slots[own % reader.slotCount];
+    PacketWalk& walk = slot.packet.walk;
     try {
       read = readPacket(names_[own * n + k], room);
       if (read.kind == PacketRead::Kind::kRead) {
@@ -171,12 +183,13 @@ void ReadAhead::readerLoop(std::size_t k) {
       read.kind = PacketRead::Kind::kTooLarge;
       walk.clear();
     }
-    std::lock_guard<std::mutex> lock(reader.mutex);
-    if (reader.stop) return;
-    Slot& slot = reader.slots[own % reader.slots.size()];
+    if (reader.stop.load()) return;
     slot.packet.read = std::move(read);
-    slot.ready = true;
-    if (reader.scanWaitsFor == own) reader.scanWake.notify_one();
+    slot.ready.store(true);
+    if (reader.scanWaitsFor.load() == own) {
+      std::lock_guard<std::mutex> lock(reader.mutex);
+      reader.scanWake.notify_one();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // thread can be started, is read by the scan thread itself.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -49,31 +50,43 @@ class ReadAhead {
   struct Slot {
     Packet packet;
     std::size_t cost = 0;  // bytes of the ring it holds, with a gap left at the ring's end
-    bool ready = false;
+    std::atomic<bool> ready{false};
   };
   // One reader thread and its ring. Reader k of n reads the packets k, k + n,
   // k + 2n... of the listing, its own tickets 0, 1, 2... in that order, so
-  // its bytes are taken and given back first in, first out.
+  // its bytes are taken and given back first in, first out. The counts the
+  // two threads hand each other are atomic, so a packet that is ready and
+  // room that is free cost no lock; the mutex serves only to sleep and wake.
   struct Reader {
     std::mutex mutex;
     std::condition_variable wake;      // the reader: room came free, or stop
     std::condition_variable scanWake;  // the scan: the packet it waits for is in
-    std::vector<Slot> slots;           // own ticket % slots.size()
+    std::unique_ptr<Slot[]> slots;     // own ticket % slotCount
+    std::size_t slotCount = 0;
     std::unique_ptr<char[]> ring;
     std::size_t byteCap = 0;
-    std::size_t used = 0;      // ring bytes held, gaps included
-    std::size_t allocEnd = 0;  // where the next packet's bytes go
-    std::size_t released = 0;  // own tickets the scan is done with
-    std::size_t scanWaitsFor = static_cast<std::size_t>(-1);
-    bool waiting = false;  // the reader sleeps on `wake`
-    bool stop = false;
-    std::size_t freedSinceWake = 0;
+    // The reader's: ring bytes taken so far, gaps included, and where the
+    // next packet's bytes go.
+    std::size_t allocated = 0;
+    std::size_t allocEnd = 0;
+    // The scan's, published to the reader: ring bytes and own tickets it is
+    // done with, so far.
+    std::atomic<std::size_t> freed{0};
+    std::atomic<std::size_t> released{0};
+    std::size_t freedSinceWake = 0;  // the scan's
+    std::atomic<std::size_t> scanWaitsFor{static_cast<std::size_t>(-1)};
+    std::atomic<bool> waiting{false};  // the reader sleeps on `wake`
+    std::atomic<bool> stop{false};
     std::thread thread;
   };
   class RingRoom;
 
   void readerLoop(std::size_t k);
-  // Wakes reader k when it waits for room (under its lock).
+  // Sleeps reader `reader` until `ready` holds or the readers stop; false on
+  // stop.
+  template <typename Ready>
+  static bool readerAwait(Reader& reader, Ready ready);
+  // Wakes the reader when it sleeps.
   static void wakeReader(Reader& reader);
 
   const std::vector<std::string>& names_;

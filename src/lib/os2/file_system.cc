@@ -90,15 +90,18 @@ FILE* createNewFile(const char* name, const char* mode) {
 }
 
 // The system has no links to follow.
-FILE* openRegularFile(const char* name, bool /*followLink*/, bool* notRegular) {
+FILE* openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
   *notRegular = pathKind(name) == PathKind::kDirectory;
   if (*notRegular) return nullptr;
   FILE* file = openFile(name, "rb");
-  if (file != nullptr && openFileSize(file) < 0) {
+  if (file == nullptr) return nullptr;
+  const long measured = openFileSize(file);
+  if (measured < 0) {
     std::fclose(file);
     *notRegular = true;
     return nullptr;
   }
+  if (size != nullptr) *size = measured;
   return file;
 }
 

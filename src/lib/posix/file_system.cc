@@ -50,7 +50,7 @@ FILE* createNewFile(const char* name, const char* mode) {
   return file;
 }
 
-FILE* openRegularFile(const char* name, bool followLink, bool* notRegular) {
+FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
   *notRegular = false;
   const std::string path = systemPath(name);
   // Without O_NONBLOCK the open of a FIFO waits for a writer, for good.
@@ -69,7 +69,13 @@ FILE* openRegularFile(const char* name, bool followLink, bool* notRegular) {
     ::close(fd);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (size != nullptr)
+    *size = info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > LONG_MAX
+                ? -1
+                : static_cast<long>(info.st_size);
+  // F_SETFL sets the status flags alone, and of those the open set only
+  // O_NONBLOCK: clearing them all makes reads block again.
+  ::fcntl(fd, F_SETFL, 0);
   FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
     lastOpenFailure = errno;

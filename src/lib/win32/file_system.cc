@@ -65,7 +65,7 @@ FILE* createNewFile(const char* name, const char* mode) {
   return file;
 }
 
-FILE* openRegularFile(const char* name, bool followLink, bool* notRegular) {
+FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
   *notRegular = false;
   const DWORD attributes = ::GetFileAttributesA(name);
   if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -74,13 +74,15 @@ FILE* openRegularFile(const char* name, bool followLink, bool* notRegular) {
     return nullptr;
   }
   FILE* file = openFile(name, "rb");
-  if (file != nullptr && openFileSize(file) < 0 &&
-      ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
-          FILE_TYPE_DISK) {
+  if (file == nullptr) return nullptr;
+  const long measured = openFileSize(file);
+  if (measured < 0 && ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
+                          FILE_TYPE_DISK) {
     std::fclose(file);
     *notRegular = true;
     return nullptr;
   }
+  if (size != nullptr) *size = measured;
   return file;
 }
 
