@@ -98,7 +98,7 @@ void RouteRecorders::finish() {
     if (recorder->failure) std::rethrow_exception(recorder->failure);
 }
 
-void RouteRecorders::recorderLoop(Recorder& recorder) {
+void RouteRecorders::recorderLoop(Recorder& recorder) const {
   bool failed = false;
   for (;;) {
     std::unique_ptr<Batch> batch;

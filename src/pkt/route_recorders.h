@@ -73,8 +73,8 @@ class RouteRecorders {
     std::thread thread;
   };
 
-  void recorderLoop(Recorder& recorder);
-  void handOver(Recorder& recorder);
+  void recorderLoop(Recorder& recorder) const;
+  static void handOver(Recorder& recorder);
   void stopAll(bool dropQueued);
 
   uint32_t runDay_;
