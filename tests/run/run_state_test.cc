@@ -55,5 +55,23 @@ TEST(RunState, OwnAddressFillsZeroPartsFromTheSetting) {
   EXPECT_EQ(ownAddress(run, area), (NodeAddress{460, 12}));
 }
 
+TEST(RunState, ScanThreadsAreNoMoreThanTheMachineHas) {
+  const struct {
+    unsigned processors;
+    int readers, recorders;
+  } cases[] = {
+      {0, 2, 1},  // not known: as for a small machine
+      {1, 2, 1},  // readers mostly wait for the system, so two still pay
+      {2, 2, 1}, {4, 4, 2}, {6, 6, 3}, {64, 6, 3},
+  };
+  for (const auto& c : cases) {
+    const ReadAheadSettings settings = scanThreadsFor(c.processors);
+    EXPECT_EQ(settings.threads, c.readers) << c.processors;
+    EXPECT_EQ(settings.recorders, c.recorders) << c.processors;
+    EXPECT_EQ(settings.packets, ReadAheadSettings().packets);
+    EXPECT_EQ(settings.bytes, ReadAheadSettings().bytes);
+  }
+}
+
 }  // namespace
 }  // namespace linktrail
