@@ -4,7 +4,7 @@ namespace linktrail {
 
 namespace {
 
-constexpr std::size_t kMinSlots = 16;
+constexpr unsigned kMinShift = 4;  // 16 slots
 
 void prefetch(const void* address) {
 #if defined(__GNUC__)
@@ -60,7 +60,9 @@ void HopIndex::clear() {
 
 void HopIndex::restart(const std::vector<link>& records) {
   recorded_.clear();
-  rebuild(records);
+  // Records just loaded grow by the day's new hops: room for half as many
+  // again saves building the table twice over in a busy area.
+  rebuild(records, records.size() / 2);
 }
 
 void HopIndex::markRoute(const std::vector<link>& records, const RouteNumbers& routes,
@@ -98,10 +100,10 @@ void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
       static_cast<uint32_t>(position);
 }
 
-void HopIndex::rebuild(const std::vector<link>& records) {
-  std::size_t size = kMinSlots;
-  shift_ = 4;
-  while (size < records.size() * 2) {
+void HopIndex::rebuild(const std::vector<link>& records, std::size_t room) {
+  shift_ = kMinShift;
+  std::size_t size = std::size_t{1} << shift_;
+  while (size < (records.size() + room) * 2) {
     size *= 2;
     ++shift_;
   }
@@ -179,7 +181,7 @@ void HopIndex::appended(const std::vector<link>& records) {
     return;
   }
   if (records.size() * 2 > slots_.size()) {
-    rebuild(records);  // grown by its own record: what is marked still holds
+    rebuild(records, 0);  // grown by its own record: what is marked still holds
     return;
   }
   const std::size_t position = records.size() - 1;

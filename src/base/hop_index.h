@@ -76,7 +76,8 @@ class HopIndex {
                  uint32_t day);
 
  private:
-  void rebuild(const std::vector<link>& records);
+  // Sized for `room` records more than there are.
+  void rebuild(const std::vector<link>& records, std::size_t room);
   // The records changed behind the table's back: nothing marked holds.
   void restart(const std::vector<link>& records);
   void insert(const std::vector<link>& records, std::size_t position);
