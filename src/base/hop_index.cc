@@ -1,10 +1,12 @@
 #include "base/hop_index.h"
 
+#include <algorithm>
+
 namespace linktrail {
 
 namespace {
 
-constexpr unsigned kMinShift = 4;  // 16 slots
+constexpr std::size_t kMinSlots = 16;
 
 void prefetch(const void* address) {
 #if defined(__GNUC__)
@@ -51,7 +53,7 @@ std::size_t HopIndex::hashOf(const NodeAddress& from, const NodeAddress& to) {
 void HopIndex::clear() {
   slots_.clear();
   overflow_.clear();
-  shift_ = 0;
+  positions_ = 0;
   indexed_ = 0;
   data_ = nullptr;
   recorded_.clear();
@@ -81,7 +83,6 @@ void HopIndex::markRoute(const std::vector<link>& records, const RouteNumbers& r
 
 void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
   const std::size_t mask = slots_.size() - 1;
-  const uint32_t positions = positionMask();
   const link& record = records[position];
   const uint64_t hash = hopHash(record);
   const uint32_t tag = tagOf(hash);
@@ -90,7 +91,7 @@ void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
     uint32_t& entry = slots_[slot];
     // A later record of the same hop takes the slot: the newest one counts.
     if (entry == 0 ||
-        ((entry & ~positions) == tag && sameHop(records[(entry & positions) - 1], record))) {
+        ((entry & ~positions_) == tag && sameHop(records[(entry & positions_) - 1], record))) {
       entry = tag | static_cast<uint32_t>(position + 1);
       return;
     }
@@ -101,13 +102,10 @@ void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
 }
 
 void HopIndex::rebuild(const std::vector<link>& records, std::size_t room) {
-  shift_ = kMinShift;
-  std::size_t size = std::size_t{1} << shift_;
-  while (size < (records.size() + room) * 2) {
-    size *= 2;
-    ++shift_;
-  }
+  std::size_t size = kMinSlots;
+  while (size < (records.size() + room) * 2) size *= 2;
   slots_.assign(size, 0);
+  positions_ = static_cast<uint32_t>(std::min<std::size_t>(size - 1, UINT32_MAX));
   overflow_.clear();
   missSlot_ = npos;
   for (std::size_t i = 0; i < records.size(); ++i) insert(records, i);
@@ -119,7 +117,6 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
                            const NodeAddress& to) {
   if (!current(records)) restart(records);
   const std::size_t mask = slots_.size() - 1;
-  const uint32_t positions = positionMask();
   const uint64_t hash = hopHash(from.net, from.node, to.net, to.node);
   const uint32_t tag = tagOf(hash);
   std::size_t slot = static_cast<std::size_t>(hash) & mask;
@@ -131,11 +128,11 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
       missKey_ = keyOf(from.net, from.node, to.net, to.node);
       return npos;
     }
-    if ((entry & ~positions) != tag) continue;
-    const link& r = records[(entry & positions) - 1];
+    if ((entry & ~positions_) != tag) continue;
+    const link& r = records[(entry & positions_) - 1];
     if (r.toNet == to.net && r.toNode == to.node && r.fromNet == from.net &&
         r.fromNode == from.node)
-      return (entry & positions) - 1;
+      return (entry & positions_) - 1;
   }
   const HopKey key = keyOf(from.net, from.node, to.net, to.node);
   if (!overflow_.empty()) {
@@ -160,15 +157,14 @@ void HopIndex::prefetchRecord(const std::vector<link>& records, const NodeAddres
   // The first few slots of the hop, which prefetchSlot() brought: a record
   // whose tag matches is most likely the hop's, an empty slot ends the search.
   const std::size_t mask = slots_.size() - 1;
-  const uint32_t positions = positionMask();
   const uint64_t hash = hopHash(from.net, from.node, to.net, to.node);
   const uint32_t tag = tagOf(hash);
   std::size_t slot = static_cast<std::size_t>(hash) & mask;
   for (int probe = 0; probe < 4; ++probe, slot = (slot + 1) & mask) {
     const uint32_t entry = slots_[slot];
     if (entry == 0) return;
-    if ((entry & ~positions) == tag) {
-      prefetch(&records[(entry & positions) - 1]);
+    if ((entry & ~positions_) == tag) {
+      prefetch(&records[(entry & positions_) - 1]);
       return;
     }
   }

@@ -81,19 +81,17 @@ class HopIndex {
   // The records changed behind the table's back: nothing marked holds.
   void restart(const std::vector<link>& records);
   void insert(const std::vector<link>& records, std::size_t position);
-  // The bits of a slot above the position, made of the hash's high half.
-  uint32_t tagOf(uint64_t hash) const {
-    return shift_ < 32 ? static_cast<uint32_t>((hash >> 32) << shift_) : 0;
-  }
-  uint32_t positionMask() const { return shift_ < 32 ? (uint32_t{1} << shift_) - 1 : ~uint32_t{0}; }
+  // The bits of a slot above the position, taken from the hash's high half
+  // (its low bits pick the slot).
+  uint32_t tagOf(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~positions_; }
   bool current(const std::vector<link>& records) const {
     return !slots_.empty() && records.size() == indexed_ && records.data() == data_;
   }
 
-  // Record position + 1 in the low shift_ bits (the table holds at most half
-  // as many records as slots), the tag above; 0 is an empty slot.
+  // Record position + 1 in the bits of positions_ (the table holds at most
+  // half as many records as slots), the tag above; 0 is an empty slot.
   std::vector<uint32_t> slots_;
-  unsigned shift_ = 0;                    // log2 of the slot count
+  uint32_t positions_ = 0;                // the slot count - 1
   std::map<HopKey, uint32_t> overflow_;   // position of hops whose slots were all taken
   std::size_t indexed_ = 0;               // records covered
   const link* data_ = nullptr;            // the array they were in
