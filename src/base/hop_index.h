@@ -8,9 +8,9 @@
 // look-up stays bounded whatever the addresses. A slot keeps, above the
 // position, as many bits of the hop's hash as the position leaves free: a
 // probe reads a record only when they match, so a hop the area does not know
-// yet, the common case of a day's new mail, costs the slots alone. Beside the table,
-// one bit per route of the run's numbering (route_numbers.h) tells which
-// routes the area has recorded today.
+// yet, the common case of a day's new mail, costs the slots alone. Beside
+// the table, one bit per route of the run's numbering (route_numbers.h)
+// tells which routes the area has recorded today.
 #pragma once
 
 #include <cstddef>
@@ -99,7 +99,7 @@ class HopIndex {
   const RouteNumbers* routes_ = nullptr;  // the numbering the marks are of
   uint32_t day_ = 0;                      // and the day they were recorded
   // Where the last find() that knew nothing ended: the empty slot and the tag
-  // of its hop, kOverflow when the hop goes to the map, npos when whatever
+  // of its hop, kOverflow when the hop goes to the map, npos once anything
   // changed the table since. appended() checks that its record is that hop.
   static constexpr std::size_t kOverflow = npos - 1;
   std::size_t missSlot_ = npos;
