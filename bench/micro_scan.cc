@@ -1,6 +1,7 @@
 // Micro-benchmarks of the scan pass: route extraction from typical echomail
-// texts, the walk over the messages of a 1 MB packet, and the record search
-// of an area of n records.
+// texts, random routes into a growing area and into a loaded base, the walk
+// over the messages of a 1 MB packet, and the record search of an area of n
+// records.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -72,6 +73,60 @@ void BM_AddRouteFirstToday(benchmark::State& state) {
   addRouteRounds(state, true);
 }
 BENCHMARK(BM_AddRouteFirstToday);
+
+// Messages of random routes over 400 systems into a fresh area, round after
+// round: nearly every hop is new, so this is the cost of taking in new
+// records as the area grows from nothing to a busy one (`records`).
+void BM_AddRouteRandom(benchmark::State& state) {
+  corpus::Options options;
+  options.routes = corpus::Routes::kRandom;
+  corpus::Generator generator(options);
+  std::vector<std::string> texts;
+  for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
+    std::string text;
+    generator.echoText(&text, 1024);
+    texts.push_back(text.substr(text.find('\r')));
+  }
+  RunState run = benchRun("");
+  std::size_t records = 0;
+  for (auto _ : state) {
+    Area area;
+    for (const std::string& text : texts) addRoute(run, area, text.c_str(), text.size());
+    records = area.records.size();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records));
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_AddRouteRandom)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A day's mail of random routes into an area whose base of n records was just
+// loaded: the table is built for the base, then about n/2 new records come.
+void BM_AddRouteRandomToBase(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  corpus::Options options;
+  options.routes = corpus::Routes::kRandom;
+  corpus::Generator generator(options);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < n / 20; ++i) {
+    std::string text;
+    generator.echoText(&text, 1024);
+    texts.push_back(text.substr(text.find('\r')));
+  }
+  const std::vector<link> base = routeRecords(n, 5020, 1, kDay - 1);
+  RunState run = benchRun("");
+  std::size_t added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Area area;
+    area.records = base;
+    state.ResumeTiming();
+    for (const std::string& text : texts) addRoute(run, area, text.c_str(), text.size());
+    added = area.records.size() - n;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(added));
+  state.counters["added"] = static_cast<double>(added);
+}
+BENCHMARK(BM_AddRouteRandomToBase)->Arg(3000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // A packet body of 1 MB of echomail over the corpus' areas, every area known
 // and its (missing) base loaded in the first round.

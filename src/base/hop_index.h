@@ -5,9 +5,12 @@
 // public, so a packet can bring addresses made to crowd one slot: a hop is
 // looked for in at most kMaxProbe slots from its own, and a hop that found
 // them all taken goes to an ordered map beside the table, so that every
-// look-up stays bounded whatever the addresses. Beside the table,
-// one bit per route of the run's numbering (route_numbers.h) tells which
-// routes the area has recorded today.
+// look-up stays bounded whatever the addresses. A slot keeps, above the
+// position, as many bits of the hop's hash as the position leaves free: a
+// probe reads a record only when they match, so a hop the area does not know
+// yet, the common case of a day's new mail, costs the slots alone. Beside
+// the table, one bit per route of the run's numbering (route_numbers.h)
+// tells which routes the area has recorded today.
 #pragma once
 
 #include <cstddef>
@@ -54,7 +57,8 @@ class HopIndex {
   void prefetchRecord(const std::vector<link>& records, const NodeAddress& from,
                       const NodeAddress& to) const;
   // Takes in the record just appended by the caller, whose hop find() did
-  // not know.
+  // not know. Straight after that find() the record goes into the empty slot
+  // the probe ended on, without probing again.
   void appended(const std::vector<link>& records);
   void clear();
 
@@ -72,21 +76,35 @@ class HopIndex {
                  uint32_t day);
 
  private:
-  void rebuild(const std::vector<link>& records);
+  // Sized for `room` records more than there are.
+  void rebuild(const std::vector<link>& records, std::size_t room);
   // The records changed behind the table's back: nothing marked holds.
   void restart(const std::vector<link>& records);
   void insert(const std::vector<link>& records, std::size_t position);
+  // The bits of a slot above the position, taken from the hash's high half
+  // (its low bits pick the slot).
+  uint32_t tagOf(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~positions_; }
   bool current(const std::vector<link>& records) const {
     return !slots_.empty() && records.size() == indexed_ && records.data() == data_;
   }
 
-  std::vector<uint32_t> slots_;           // record position + 1; 0 is an empty slot
+  // Record position + 1 in the bits of positions_ (the table holds at most
+  // half as many records as slots), the tag above; 0 is an empty slot.
+  std::vector<uint32_t> slots_;
+  uint32_t positions_ = 0;                // the slot count - 1
   std::map<HopKey, uint32_t> overflow_;   // position of hops whose slots were all taken
   std::size_t indexed_ = 0;               // records covered
   const link* data_ = nullptr;            // the array they were in
   std::vector<uint64_t> recorded_;        // a bit per route number of routes_
   const RouteNumbers* routes_ = nullptr;  // the numbering the marks are of
   uint32_t day_ = 0;                      // and the day they were recorded
+  // Where the last find() that knew nothing ended: the empty slot and the tag
+  // of its hop, kOverflow when the hop goes to the map, npos once anything
+  // changed the table since. appended() checks that its record is that hop.
+  static constexpr std::size_t kOverflow = npos - 1;
+  std::size_t missSlot_ = npos;
+  uint32_t missTag_ = 0;
+  HopKey missKey_;
 };
 
 }  // namespace linktrail

@@ -1,11 +1,13 @@
 // The record search table against the plain search it replaces: the newest
 // record of a hop, found after appends, duplicates in a loaded base, records
-// replaced or shortened behind the table's back, copies of the area, and hops
-// made to crowd one stretch of the table.
+// replaced or shortened behind the table's back, copies of the area, hops
+// made to crowd one stretch of the table or to look alike in its slots, and
+// appends that do not follow a search that missed.
 #include "base/hop_index.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/area.h"
@@ -79,6 +81,64 @@ TEST(HopIndex, HopsMadeToCrowdOneSlotAreStillFoundExactly) {
   }
   EXPECT_EQ(index.find(records, {5020, -1}, {5020, 1}), HopIndex::npos);
   EXPECT_EQ(records.size(), 400u);
+}
+
+TEST(HopIndex, HopsAlikeInTheBitsASmallTableKeepsAreToldApart) {
+  // Two hops whose hashes agree in the slot bits of a small table and in the
+  // high half beside them, found among many by sorting: each slot of theirs
+  // then looks like the other's until its record is read.
+  std::vector<std::pair<uint64_t, int32_t>> hashes;
+  for (int32_t node = 0; node < 400000; ++node)
+    hashes.emplace_back(HopIndex::hashOf({5020, node}, {5020, 1}) & 0x0FFFFFFF0000000Full, node);
+  std::sort(hashes.begin(), hashes.end());
+  std::size_t twin = 1;
+  while (twin < hashes.size() && hashes[twin].first != hashes[twin - 1].first) ++twin;
+  ASSERT_LT(twin, hashes.size());
+  const NodeAddress a{5020, hashes[twin - 1].second};
+  const NodeAddress b{5020, hashes[twin].second};
+  const NodeAddress to{5020, 1};
+  std::vector<link> records = {{to.net, to.node, a.net, a.node, 1}};
+  HopIndex index;
+  EXPECT_EQ(index.find(records, a, to), 0u);
+  EXPECT_EQ(index.find(records, b, to), HopIndex::npos);
+  records.push_back({to.net, to.node, b.net, b.node, 1});
+  index.appended(records);
+  EXPECT_EQ(index.find(records, a, to), 0u);
+  EXPECT_EQ(index.find(records, b, to), 1u);
+  HopIndex reloaded;
+  EXPECT_EQ(reloaded.find(records, b, to), 1u);
+  EXPECT_EQ(reloaded.find(records, a, to), 0u);
+}
+
+TEST(HopIndex, TakesInAppendsThatNoMissJustBefore) {
+  // appended() may follow a find() of another hop, a find() that knew the
+  // hop, or none at all; the record must be found all the same.
+  const NodeAddress a{1, 1}, b{2, 2}, c{3, 3};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<NodeAddress, NodeAddress>> looked;  // before the append of a -> b
+  };
+  const std::vector<Case> cases = {
+      {"no search", {}},
+      {"another hop missed", {{c, b}}},
+      {"the hop missed, then another", {{a, b}, {c, a}}},
+      {"the hop missed, then one known", {{a, b}, {b, c}}},
+  };
+  for (const Case& k : cases) {
+    std::vector<link> records = {{c.net, c.node, b.net, b.node, 1}};
+    HopIndex index;
+    ASSERT_EQ(index.find(records, b, c), 0u) << k.what;
+    for (const auto& hop : k.looked) index.find(records, hop.first, hop.second);
+    records.push_back({b.net, b.node, a.net, a.node, 1});
+    index.appended(records);
+    EXPECT_EQ(index.find(records, a, b), 1u) << k.what;
+    // The same hop again, with no search: the newer record counts.
+    records.push_back({b.net, b.node, a.net, a.node, 2});
+    index.appended(records);
+    EXPECT_EQ(index.find(records, a, b), 2u) << k.what;
+    EXPECT_EQ(index.find(records, b, c), 0u) << k.what;
+    EXPECT_EQ(index.find(records, c, a), HopIndex::npos) << k.what;
+  }
 }
 
 TEST(HopIndex, FollowsRecordsChangedBehindItsBack) {
