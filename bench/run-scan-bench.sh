@@ -282,7 +282,7 @@ rss_kb=$(tail -1 "$work/rss")
 # The bound: 32 MB, the read-ahead's byte cap (LINKTRAIL_READ_AHEAD, 16 MiB
 # unless set) and 64 bytes per record stored (a record is 20 bytes on disk).
 records=$(($(cat "$work/run/data/"*.ptb | wc -c) / 20))
-ring=$(echo "${LINKTRAIL_READ_AHEAD:-6,192,16777216}" | awk -F, '{ print ($1 == 0 ? 0 : (NF >= 3 ? $3 : 16777216)) }')
+ring=$(echo "${LINKTRAIL_READ_AHEAD:-8,192,16777216}" | awk -F, '{ print ($1 == 0 ? 0 : (NF >= 3 ? $3 : 16777216)) }')
 awk -v k="$rss_kb" -v r="$records" -v g="$ring" 'BEGIN {
   limit = 32 + g / 1048576 + r * 64 / 1048576; mb = k / 1024
   printf "  %-26s %6.1f MB (target <= 32 MB + ring %.0f MB + %d records x 64 B = %.1f MB) %s\n",

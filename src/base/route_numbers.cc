@@ -54,7 +54,8 @@ void RouteNumbers::grow() {
       if (const std::size_t slot = freeSlot(e.hash); slot != kNoSlot) table_[slot] = e;
 }
 
-uint32_t RouteNumbers::numberOf(const char* text, std::size_t length, uint64_t hash) {
+uint32_t RouteNumbers::numberOf(const char* text, std::size_t length) {
+  const uint64_t hash = hashOf(text, length);
   if (!table_.empty()) {
     const std::size_t mask = table_.size() - 1;
     std::size_t slot = slotOf(hash, mask);

@@ -23,12 +23,7 @@ class RouteNumbers {
 
   // The number of a route text, from 0 in the order routes are first met;
   // kNone once the table is full.
-  uint32_t numberOf(const char* text, std::size_t length) {
-    return numberOf(text, length, hashOf(text, length));
-  }
-  // The same with the text's hash made by the caller: any function of the
-  // text will do, as long as it is the same for all the texts numbered here.
-  uint32_t numberOf(const char* text, std::size_t length, uint64_t hash);
+  uint32_t numberOf(const char* text, std::size_t length);
   // Numbers given so far.
   std::size_t size() const { return count_; }
 

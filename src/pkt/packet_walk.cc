@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "base/route_numbers.h"
 #include "pkt/kludge_search.h"
 #include "pkt/packet.h"
 #include "run/area_statement.h"
@@ -95,9 +94,6 @@ void prepareRoute(const char* text, std::size_t length, PacketWalk* walk, Messag
   route->fits = gatherPath(text, length, anchor == kNotFound ? 0 : anchor, walk, route->pathBegin);
   route->marksEnd = walk->marks.size();
   route->pathEnd = walk->paths.size();
-  route->pathHash = route->fits ? RouteNumbers::hashOf(walk->paths.data() + route->pathBegin,
-                                                       route->pathEnd - route->pathBegin)
-                                : 0;
 }
 
 void walkPacket(const char* body, std::size_t size, PacketWalk* walk) {

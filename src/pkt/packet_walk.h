@@ -29,8 +29,6 @@ struct MessageRoute {
   // The values joined: PacketWalk::paths[pathBegin, pathEnd).
   std::size_t pathBegin = 0;
   std::size_t pathEnd = 0;
-  // RouteNumbers::hashOf of those bytes.
-  uint64_t pathHash = 0;
   // False: the message adds no route (its PATH does not fit the route text).
   bool fits = false;
 };

@@ -94,16 +94,6 @@ void keepTail(RunState& run, const Area& area, const char* tail, std::size_t len
   run.lastPathArea = &area;
 }
 
-// The hash of a whole route text from that of its PATH part: the own address
-// goes in as numbers, so the text need not be hashed again on the scan thread.
-uint64_t routeHash(uint64_t pathHash, const NodeAddress& own) {
-  uint64_t h =
-      pathHash ^ (uint64_t{static_cast<uint32_t>(own.net)} << 32 | static_cast<uint32_t>(own.node));
-  h *= 0x9E3779B97F4A7C15ull;
-  h ^= h >> 32;
-  return h;
-}
-
 // Next token of the route text: its start, with its end made a zero; null at
 // the end of the text.
 char* nextToken(char** cursor) {
@@ -250,12 +240,12 @@ bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t le
 }
 
 void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
-                 std::size_t pathLength, uint64_t pathHash, uint32_t runDay) {
+                 std::size_t pathLength, uint32_t runDay) {
   RouteText route;
   route.assignPath(path, pathLength);
   route.appendOwnAddress(own);
   // A route this area recorded today already refreshes nothing.
-  const uint32_t number = numbers.numberOf(route.data(), route.size(), routeHash(pathHash, own));
+  const uint32_t number = numbers.numberOf(route.data(), route.size());
   if (number != RouteNumbers::kNone &&
       area.hopIndex.routeRecorded(area.records, numbers, number, runDay))
     return;
@@ -275,7 +265,7 @@ void addRoute(RunState& run, Area& area, const char* text, std::size_t length) {
   keepLastTail(run);
   if (!taken) return;
   recordRoute(run.routeNumbers, area, ownAddress(run, area), walk.paths.data() + route.pathBegin,
-              route.pathEnd - route.pathBegin, route.pathHash, run.runDay);
+              route.pathEnd - route.pathBegin, run.runDay);
 }
 
 }  // namespace linktrail

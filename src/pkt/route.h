@@ -35,11 +35,11 @@ bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t le
 // into the run state.
 void keepLastTail(RunState& run);
 
-// Records a route taken: `path` (the PATH values joined, pathHash their hash)
-// and the own address `own`. `numbers` must be the same for every route of
+// Records a route taken: `path` (the PATH values joined) and the own address
+// `own`. `numbers` must be the same for every route of
 // the area on this day, so that its marks of routes recorded today hold.
 void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
-                 std::size_t pathLength, uint64_t pathHash, uint32_t runDay);
+                 std::size_t pathLength, uint32_t runDay);
 
 // Records one hop: refreshes the newest matching record's lastSeen or appends
 // a new record, and marks the area changed when anything moved.

@@ -65,11 +65,11 @@ void RouteRecorders::stopAll(bool dropQueued) {
 }
 
 void RouteRecorders::record(Area& area, const NodeAddress& own, const char* path,
-                            std::size_t length, uint64_t pathHash) {
+                            std::size_t length) {
   Recorder& recorder = *recorders_[recorderOf(area, recorders_.size())];
   if (!recorder.filling) recorder.filling = std::make_unique<Batch>();
   Batch& batch = *recorder.filling;
-  batch.routes.push_back({&area, own, batch.paths.size(), length, pathHash});
+  batch.routes.push_back({&area, own, batch.paths.size(), length});
   batch.paths.append(path, length);
   if (batch.routes.size() >= kBatchRoutes || batch.paths.size() >= kBatchBytes) handOver(recorder);
 }
@@ -119,7 +119,7 @@ void RouteRecorders::recorderLoop(Recorder& recorder) const {
       try {
         for (const Route& route : batch->routes)
           recordRoute(recorder.numbers, *route.area, route.own, batch->paths.data() + route.path,
-                      route.length, route.hash, runDay_);
+                      route.length, runDay_);
       } catch (...) {
         failed = true;
         std::lock_guard<std::mutex> lock(recorder.mutex);

@@ -38,8 +38,7 @@ class RouteRecorders {
   bool started() const { return !recorders_.empty(); }
   // Hands over a route for recordRoute (route.h). `area` must outlive the
   // recorders, and nothing else may touch its records until finish().
-  void record(Area& area, const NodeAddress& own, const char* path, std::size_t length,
-              uint64_t pathHash);
+  void record(Area& area, const NodeAddress& own, const char* path, std::size_t length);
   // Waits until every route handed over is recorded and stops the threads;
   // then throws what stopped a recorder, if anything did.
   void finish();
@@ -50,7 +49,6 @@ class RouteRecorders {
     NodeAddress own;
     std::size_t path;  // in Batch::paths
     std::size_t length;
-    uint64_t hash;
   };
   // Routes are handed over in batches, so that a recorder is woken once for
   // many of them.

@@ -67,9 +67,9 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
     const std::size_t length = route.pathEnd - route.pathBegin;
     const NodeAddress own = ownAddress(run, *area);
     if (recorders != nullptr && recorders->started())
-      recorders->record(*area, own, path, length, route.pathHash);
+      recorders->record(*area, own, path, length);
     else
-      recordRoute(run.routeNumbers, *area, own, path, length, route.pathHash, run.runDay);
+      recordRoute(run.routeNumbers, *area, own, path, length, run.runDay);
   }
   keepLastTail(run);  // the packet's bytes are released after this
 }

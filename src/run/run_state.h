@@ -23,7 +23,7 @@ namespace linktrail {
 // setting; only the speed and the memory differ. Tests and the benchmarks
 // change it.
 struct ReadAheadSettings {
-  int threads = 6;                // 0: the scan reads every packet itself
+  int threads = 8;                // 0: the scan reads every packet itself
   std::size_t packets = 192;      // read and not yet walked, at most
   std::size_t bytes = 16u << 20;  // of those packets' buffers, at most
   int recorders = 3;              // 0: the scan records every route itself

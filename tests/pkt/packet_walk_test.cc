@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/route_numbers.h"
 #include "support/packet_builder.h"
 
 namespace linktrail {
@@ -59,8 +58,6 @@ TEST(PacketWalk, FindsEachEchoMessageWithItsKeyTextAndPath) {
   EXPECT_TRUE(first.route.fits);
   EXPECT_EQ(pathOf(w.walk, first), "5020/10 11 5020/12 ");
   EXPECT_EQ(first.route.marksEnd - first.route.marksBegin, 2u);
-  const std::string path = pathOf(w.walk, first);
-  EXPECT_EQ(first.route.pathHash, RouteNumbers::hashOf(path.data(), path.size()));
 
   const EchoMessage& second = w.walk.messages[1];
   EXPECT_EQ(keyOf(w.walk, second), "MIXED.CASE");

@@ -62,7 +62,7 @@ TEST(RunState, ScanThreadsAreNoMoreThanTheMachineHas) {
   } cases[] = {
       {0, 2, 1},  // not known: as for a small machine
       {1, 2, 1},  // readers mostly wait for the system, so two still pay
-      {2, 2, 1}, {4, 4, 2}, {6, 6, 3}, {64, 6, 3},
+      {2, 2, 1}, {4, 4, 2}, {6, 6, 3}, {8, 8, 3}, {64, 8, 3},
   };
   for (const auto& c : cases) {
     const ReadAheadSettings settings = scanThreadsFor(c.processors);
