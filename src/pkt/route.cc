@@ -1,7 +1,6 @@
 #include "pkt/route.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace linktrail {

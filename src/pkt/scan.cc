@@ -16,7 +16,6 @@
 #include "pkt/read_ahead.h"
 #include "pkt/route.h"
 #include "pkt/route_recorders.h"
-#include "run/area_statement.h"
 
 namespace linktrail {
 
@@ -77,7 +76,39 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
 // Applies a packet read; `walk` holds its walk when ready, else it is made
 // here.
 void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
-               RouteRecorders* recorders);
+               RouteRecorders* recorders) {
+  switch (read.kind) {
+    case PacketRead::Kind::kCannotOpen:
+      // Never read, so never deleted: it may be a good packet still being
+      // written by the mailer.
+      reportIncorrectPacket(run, name,
+                            "cannot be opened: " + std::string(std::strerror(read.openError)));
+      return;
+    case PacketRead::Kind::kNotRegular:
+      reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
+      return;
+    case PacketRead::Kind::kOversized:
+      reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
+      return;
+    case PacketRead::Kind::kFault:
+      reportIncorrectPacket(run, name, read.fault);
+      if (run.KillPkt) removeFile(name.c_str());
+      return;
+    case PacketRead::Kind::kTooLarge:
+      return;  // the caller reads it into a room that takes it
+    case PacketRead::Kind::kRead:
+      break;
+  }
+  const std::size_t expected = read.whole - kPacketHeaderSize;
+  std::size_t bodyGot = 0;
+  const char* data = packetBody(read, &bodyGot);
+  // A packet whose body did not come in whole is walked as far as it was
+  // read but kept, so that nothing of it is lost. One read whole is deleted
+  // only when its routes are on disk (savePass).
+  if (run.KillPkt && bodyGot == expected) run.readPackets.push_back(name);
+  if (!walk.ready) walkPacket(data, bodyGot, &walk);
+  applyWalk(run, data, walk, name, recorders);
+}
 
 }  // namespace
 
@@ -140,45 +171,6 @@ void applyPacket(RunState& run, const std::string& name, const PacketRead& read)
   PacketWalk walk;
   applyRead(run, name, read, walk, nullptr);
 }
-
-namespace {
-
-void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
-               RouteRecorders* recorders) {
-  switch (read.kind) {
-    case PacketRead::Kind::kCannotOpen:
-      // Never read, so never deleted: it may be a good packet still being
-      // written by the mailer.
-      reportIncorrectPacket(run, name,
-                            "cannot be opened: " + std::string(std::strerror(read.openError)));
-      return;
-    case PacketRead::Kind::kNotRegular:
-      reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
-      return;
-    case PacketRead::Kind::kOversized:
-      reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
-      return;
-    case PacketRead::Kind::kFault:
-      reportIncorrectPacket(run, name, read.fault);
-      if (run.KillPkt) removeFile(name.c_str());
-      return;
-    case PacketRead::Kind::kTooLarge:
-      return;  // the caller reads it into a room that takes it
-    case PacketRead::Kind::kRead:
-      break;
-  }
-  const std::size_t expected = read.whole - kPacketHeaderSize;
-  std::size_t bodyGot = 0;
-  const char* data = packetBody(read, &bodyGot);
-  // A packet whose body did not come in whole is walked as far as it was
-  // read but kept, so that nothing of it is lost. One read whole is deleted
-  // only when its routes are on disk (savePass).
-  if (run.KillPkt && bodyGot == expected) run.readPackets.push_back(name);
-  if (!walk.ready) walkPacket(data, bodyGot, &walk);
-  applyWalk(run, data, walk, name, recorders);
-}
-
-}  // namespace
 
 void walkMessages(RunState& run, const char* data, std::size_t size, const std::string& packet) {
   PacketWalk walk;
