@@ -5,12 +5,9 @@
 # driver, the exit statuses, the members of the run state and the keywords,
 # and the platform seam against the platform folders and the programs of the
 # top-level CMakeLists.txt ("What the check holds" in the page lists it all).
-# Fails with every mismatch found.
-#
-#   scripts/ci-architecture.sh              checks the tree
-#   scripts/ci-architecture.sh --self-test  first plants one mismatch of each
-#                                           kind in a copy of the tree and
-#                                           fails unless each is caught
+# Fails with every mismatch found. First it checks itself: it plants one
+# mismatch of each kind in a copy of the tree and fails unless every one is
+# caught, so that a change of the code's shape cannot blind it unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 - "$@" <<'PY'
@@ -338,16 +335,14 @@ def self_test():
     return missed
 
 
-args = sys.argv[1:]
-if args not in ([], ["--self-test"]):
-    sys.exit("usage: scripts/ci-architecture.sh [--self-test]")
-if args:
-    missed = self_test()
-    for m in missed:
-        print(f"ci-architecture.sh: self-test: {m}", file=sys.stderr)
-    if missed:
-        sys.exit(1)
-    print(f"ci-architecture.sh: self-test: all {len(MISMATCHES)} planted mismatches caught")
+if sys.argv[1:]:
+    sys.exit("usage: scripts/ci-architecture.sh")
+missed = self_test()
+for m in missed:
+    print(f"ci-architecture.sh: self-test: {m}", file=sys.stderr)
+if missed:
+    sys.exit(1)
+print(f"ci-architecture.sh: self-test: all {len(MISMATCHES)} planted mismatches caught")
 problems = check(".")
 for p in problems:
     print(p, file=sys.stderr)
