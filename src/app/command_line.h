@@ -16,9 +16,10 @@ struct UsageExit {
   int status = kExitCannotStart;
 };
 
-// Parses the command line into the run state's cfgFile, buildMask, doClean
-// noScan and testConfig; -v prints the version line and parsing goes on,
-// --version prints it and ends the run.
+// Parses the command line into the run state's cfgFile, buildMask, doClean,
+// noScan and testConfig and the views' showMask, viewMask, webDir,
+// healthSummary and asciiViews; -v prints the version line and parsing goes
+// on, --version prints it and ends the run.
 void parseCommandLine(RunState& run, int argc, const char* const* argv);
 
 }  // namespace linktrail
