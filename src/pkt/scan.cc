@@ -30,10 +30,8 @@ void reportIncorrectPacket(RunState& run, const std::string& name, const std::st
               reason.c_str());
 }
 
-// The areas and routes of a walked packet, in the order of its messages:
-// each echomail message's area is found or added, its base loaded when the
-// area is first met, and its route taken or not; a route taken goes to the
-// recorders, or is recorded here when there are none.
+}  // namespace
+
 void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
                RouteRecorders* recorders) {
   run.messageCount += walk.headers;
@@ -73,8 +71,6 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
   keepLastTail(run);  // the packet's bytes are released after this
 }
 
-// Applies a packet read; `walk` holds its walk when ready, else it is made
-// here.
 void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
                RouteRecorders* recorders) {
   switch (read.kind) {
@@ -109,8 +105,6 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
   if (!walk.ready) walkPacket(data, bodyGot, &walk);
   applyWalk(run, data, walk, name, recorders);
 }
-
-}  // namespace
 
 void scanPackets(RunState& run) {
   say(run, "Scan  pkt files: ");
@@ -155,27 +149,6 @@ void savePass(RunState& run) {
   if (saved && allRead)
     for (const std::string& name : run.readPackets) removeFile(name.c_str());
   run.readPackets.clear();
-}
-
-void scanPacket(RunState& run, const std::string& name) {
-  std::vector<char> body;
-  scanPacket(run, name, &body);
-}
-
-void scanPacket(RunState& run, const std::string& name, std::vector<char>* body) {
-  BufferRoom room(body);
-  applyPacket(run, name, readPacket(name, room));
-}
-
-void applyPacket(RunState& run, const std::string& name, const PacketRead& read) {
-  PacketWalk walk;
-  applyRead(run, name, read, walk, nullptr);
-}
-
-void walkMessages(RunState& run, const char* data, std::size_t size, const std::string& packet) {
-  PacketWalk walk;
-  walkPacket(data, size, &walk);
-  applyWalk(run, data, walk, packet, nullptr);
 }
 
 }  // namespace linktrail
