@@ -52,7 +52,7 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
         area->loadBase(run.DataDir);
         if (!area->readFailure.empty())
           reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
-                            systemName(baseFileName(run.DataDir, area->tag).c_str()).c_str(),
+                            systemBaseFileName(run.DataDir, area->tag).c_str(),
                             area->readFailure.c_str());
       }
     }
@@ -137,8 +137,7 @@ void savePass(RunState& run) {
   const bool saved = run.AreaTable.saveChanged(run.DataDir, run.console, [&](const Area& area) {
     const int error = errno;
     reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                      systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
-                      std::strerror(error));
+                      systemBaseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
   });
   // The packets stay when any base is not saved, or could not be read so that
   // its area took no routes: their routes are not all on disk, and the next
