@@ -11,13 +11,16 @@
 #include "bench_support.h"
 #include "corpus.h"
 #include "pkt/route.h"
-#include "pkt/scan.h"
+#include "pkt/route_for_test.h"
+#include "pkt/scan_for_test.h"
 #include "run/area_statement.h"
 #include "run/run_state.h"
 #include "support/temp_dir.h"
 
 namespace linktrail::bench {
 namespace {
+
+using test::addRoute;
 
 constexpr uint32_t kDay = 2461000;
 
@@ -55,7 +58,7 @@ void addRouteRounds(benchmark::State& state, bool nextDay) {
   Area area;
   std::size_t i = 0;
   for (auto _ : state) {
-    addRoute(run, area, texts[i].c_str(), texts[i].size());
+    addRoute(run, area, texts[i]);
     i = (i + 1) % texts.size();
     if (i == 0 && nextDay) ++run.runDay;
   }
@@ -91,7 +94,7 @@ void BM_AddRouteRandom(benchmark::State& state) {
   std::size_t records = 0;
   for (auto _ : state) {
     Area area;
-    for (const std::string& text : texts) addRoute(run, area, text.c_str(), text.size());
+    for (const std::string& text : texts) addRoute(run, area, text);
     records = area.records.size();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(records));
@@ -120,7 +123,7 @@ void BM_AddRouteRandomToBase(benchmark::State& state) {
     Area area;
     area.records = base;
     state.ResumeTiming();
-    for (const std::string& text : texts) addRoute(run, area, text.c_str(), text.size());
+    for (const std::string& text : texts) addRoute(run, area, text);
     added = area.records.size() - n;
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(added));
@@ -145,7 +148,7 @@ void BM_WalkMessages(benchmark::State& state) {
     const std::string key = areaKey(tag);
     run.AreaTable.insert(key, Area()).tag = key;
   }
-  for (auto _ : state) walkMessages(run, body.data(), size, "bench.pkt");
+  for (auto _ : state) test::walkMessages(run, body.data(), size, "bench.pkt");
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
   state.counters["messages"] =
       benchmark::Counter(static_cast<double>(run.messageCount), benchmark::Counter::kIsRate);

@@ -21,6 +21,7 @@
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/scan.h"
+#include "pkt/scan_for_test.h"
 #include "run/config.h"
 #include "run/text_failure.h"
 
@@ -128,7 +129,7 @@ std::map<std::string, std::vector<std::array<int64_t, 5>>> scanFile(const uint8_
   startRun(run);
   scratch().write("in.pkt", data, size);
   std::vector<char> body(buffer);
-  scanPacket(run, scratch().name("in.pkt"), &body);
+  test::scanPacket(run, scratch().name("in.pkt"), &body);
   checkRun(run);
   return learnt(run);
 }
@@ -146,10 +147,11 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
     body[length] = '\0';
     RunState run;
     startRun(run);
-    walkMessages(run, body.get(), length, "in.pkt");
+    test::walkMessages(run, body.get(), length, "in.pkt");
     checkRun(run);
     const unsigned char* bytes = data;
-    const bool passes = bytes[size - 2] == 0 && bytes[size - 1] == 0 && packetHeaderPasses(bytes);
+    const bool passes =
+        bytes[size - 2] == 0 && bytes[size - 1] == 0 && packetHeaderFault(bytes).empty();
     if (passes) check(learnt(run) == scanned, "the scan and the walk of its body disagree");
   }
   return 0;

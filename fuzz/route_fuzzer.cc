@@ -17,9 +17,12 @@
 #include "fuzz_target.h"
 #include "pkt/kludge_search.h"
 #include "pkt/route.h"
+#include "pkt/route_for_test.h"
 
 namespace linktrail::fuzz {
 namespace {
+
+using test::addRoute;
 
 constexpr uint32_t kRunDay = 2461000;
 

@@ -61,16 +61,14 @@ def source_folders(root):
 
 
 def layer_ranks(root):
-    """The ranks of scripts/ci-layers.sh's rank() function, by folder."""
+    """The ranks of the rank() function in scripts/ci-layers.sh, by folder."""
     text = read(root, "scripts/ci-layers.sh")
-    body = re.search(r"^rank\(\)\s*\{(.*?)^\}", text, re.S | re.M)
+    body = re.search(r"^function rank\(folder\)\s*\{(.*?)^\}", text, re.S | re.M)
     ranks = {}
     if body:
-        for patterns, rank in re.findall(r"^\s*([^)\n]+)\)\s*echo\s+(-?\d+)", body.group(1), re.M):
-            for p in patterns.split("|"):
-                p = p.strip()
-                if p != "*":
-                    ranks[p] = int(rank)
+        for tests, rank in re.findall(r"^\s*if \((.*)\) return (-?\d+)\s*$", body.group(1), re.M):
+            for folder in re.findall(r'folder == "([^"]+)"', tests):
+                ranks[folder] = int(rank)
     return ranks
 
 
@@ -269,10 +267,12 @@ def remove_file(root, name):
 # Each mismatch, and a piece of the message that must report it.
 MISMATCHES = [
     ("a rank changed in ci-layers.sh",
-     lambda r: plant(r, "scripts/ci-layers.sh", "run) echo 3 ;;", "run) echo 6 ;;"),
+     lambda r: plant(r, "scripts/ci-layers.sh", 'if (folder == "run") return 3',
+                    'if (folder == "run") return 6'),
      "scripts/ci-layers.sh gives it 6"),
     ("a rank for a folder that does not exist",
-     lambda r: plant(r, "scripts/ci-layers.sh", "app) echo 5 ;;", "app | gone) echo 5 ;;"),
+     lambda r: plant(r, "scripts/ci-layers.sh", 'if (folder == "app") return 5',
+                    'if (folder == "app" || folder == "gone") return 5'),
      "ranks src/gone"),
     ("a new source folder",
      lambda r: add_file(r, "src/extra/extra.h"), "src/extra is missing from the layer table"),

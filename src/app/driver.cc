@@ -183,7 +183,7 @@ int runProgram(int argc, const char* const* argv) {
     return guardInternalFailures(run, [&] { return testConfiguration(run); });
   }
   MutexSem lock = singleInstanceLock(*run.cfgFile);
-  if (!lockObtained(run, singleInstanceLockName(*run.cfgFile), lock.request(kLockWaitMs),
+  if (!lockObtained(run, singleInstanceLockDisplayName(*run.cfgFile), lock.request(kLockWaitMs),
                     lock.error()))
     return kExitLocked;
   return guardInternalFailures(run, [&] { return runLocked(run, cfg); });

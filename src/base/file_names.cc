@@ -1,5 +1,6 @@
 #include "base/file_names.h"
 
+#include "lib/file_system.h"
 #include "lib/path.h"
 
 namespace linktrail {
@@ -13,6 +14,10 @@ std::string fileTag(const std::string& key) {
 
 std::string baseFileName(const std::string& dataDir, const std::string& tag) {
   return dataDir + tag + ".ptb";
+}
+
+std::string systemBaseFileName(const std::string& dataDir, const std::string& tag) {
+  return systemName(baseFileName(dataDir, tag).c_str());
 }
 
 std::string reportFileName(const std::string& dataDir, const std::string& tag) {

@@ -15,6 +15,8 @@ std::string fileTag(const std::string& key);
 // DataDir + tag + ".ptb", and + ".pth".
 std::string baseFileName(const std::string& dataDir, const std::string& tag);
 std::string reportFileName(const std::string& dataDir, const std::string& tag);
+// The base's name as messages give it: baseFileName in the system's form.
+std::string systemBaseFileName(const std::string& dataDir, const std::string& tag);
 // Every base file of a directory, for the directory walk.
 constexpr const char* kBaseFilePattern = "*.ptb";
 // Where a base is written before it takes the place of the old one.

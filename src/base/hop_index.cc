@@ -53,7 +53,7 @@ std::size_t HopIndex::hashOf(const NodeAddress& from, const NodeAddress& to) {
 void HopIndex::clear() {
   slots_.clear();
   overflow_.clear();
-  positions_ = 0;
+  positionMask_ = 0;
   indexed_ = 0;
   data_ = nullptr;
   recorded_.clear();
@@ -90,8 +90,8 @@ void HopIndex::insert(const std::vector<link>& records, std::size_t position) {
   for (std::size_t probe = 0; probe < kMaxProbe; ++probe, slot = (slot + 1) & mask) {
     uint32_t& entry = slots_[slot];
     // A later record of the same hop takes the slot: the newest one counts.
-    if (entry == 0 ||
-        ((entry & ~positions_) == tag && sameHop(records[(entry & positions_) - 1], record))) {
+    if (entry == 0 || ((entry & ~positionMask_) == tag &&
+                       sameHop(records[(entry & positionMask_) - 1], record))) {
       entry = tag | static_cast<uint32_t>(position + 1);
       return;
     }
@@ -105,7 +105,7 @@ void HopIndex::rebuild(const std::vector<link>& records, std::size_t room) {
   std::size_t size = kMinSlots;
   while (size < (records.size() + room) * 2) size *= 2;
   slots_.assign(size, 0);
-  positions_ = static_cast<uint32_t>(std::min<std::size_t>(size - 1, UINT32_MAX));
+  positionMask_ = static_cast<uint32_t>(std::min<std::size_t>(size - 1, UINT32_MAX));
   overflow_.clear();
   missSlot_ = npos;
   for (std::size_t i = 0; i < records.size(); ++i) insert(records, i);
@@ -128,11 +128,11 @@ std::size_t HopIndex::find(const std::vector<link>& records, const NodeAddress& 
       missKey_ = keyOf(from.net, from.node, to.net, to.node);
       return npos;
     }
-    if ((entry & ~positions_) != tag) continue;
-    const link& r = records[(entry & positions_) - 1];
+    if ((entry & ~positionMask_) != tag) continue;
+    const link& r = records[(entry & positionMask_) - 1];
     if (r.toNet == to.net && r.toNode == to.node && r.fromNet == from.net &&
         r.fromNode == from.node)
-      return (entry & positions_) - 1;
+      return (entry & positionMask_) - 1;
   }
   const HopKey key = keyOf(from.net, from.node, to.net, to.node);
   if (!overflow_.empty()) {
@@ -163,8 +163,8 @@ void HopIndex::prefetchRecord(const std::vector<link>& records, const NodeAddres
   for (int probe = 0; probe < 4; ++probe, slot = (slot + 1) & mask) {
     const uint32_t entry = slots_[slot];
     if (entry == 0) return;
-    if ((entry & ~positions_) == tag) {
-      prefetch(&records[(entry & positions_) - 1]);
+    if ((entry & ~positionMask_) == tag) {
+      prefetch(&records[(entry & positionMask_) - 1]);
       return;
     }
   }

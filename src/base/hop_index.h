@@ -83,15 +83,15 @@ class HopIndex {
   void insert(const std::vector<link>& records, std::size_t position);
   // The bits of a slot above the position, taken from the hash's high half
   // (its low bits pick the slot).
-  uint32_t tagOf(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~positions_; }
+  uint32_t tagOf(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~positionMask_; }
   bool current(const std::vector<link>& records) const {
     return !slots_.empty() && records.size() == indexed_ && records.data() == data_;
   }
 
-  // Record position + 1 in the bits of positions_ (the table holds at most
+  // Record position + 1 in the bits of positionMask_ (the table holds at most
   // half as many records as slots), the tag above; 0 is an empty slot.
   std::vector<uint32_t> slots_;
-  uint32_t positions_ = 0;                // the slot count - 1
+  uint32_t positionMask_ = 0;             // the position's bits: the slot count - 1
   std::map<HopKey, uint32_t> overflow_;   // position of hops whose slots were all taken
   std::size_t indexed_ = 0;               // records covered
   const link* data_ = nullptr;            // the array they were in

@@ -38,15 +38,14 @@ void cleanBases(RunState& run) {
       // A base that cannot be read is not empty: its area is not dead.
       if (!reportedByScan)
         reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
-                          systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
+                          systemBaseFileName(run.DataDir, area.tag).c_str(),
                           area.readFailure.c_str());
       continue;
     }
     if (!saved) {
       const int error = errno;
       reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                        systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
-                        std::strerror(error));
+                        systemBaseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
     }
     if (!area.records.empty()) continue;
     // A dead area takes its routes and its report along; removeFile also

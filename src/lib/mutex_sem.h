@@ -98,14 +98,16 @@ class EventSem : public osSemaphore, public errNo {
   void closeHandle() override;  // the build's own: gives the system handle back
 };
 
-// The name of the single-instance lock of this build.
-const char* singleInstanceLockName();
+// The name of this build's single-instance mutex; the POSIX lock file is
+// named after it.
+const char* singleInstanceMutexName();
 
 // The single-instance lock of the runs on the configuration file cfgFile (a
-// program path), not yet requested: the named mutex of singleInstanceLockName()
+// program path), not yet requested: the named mutex of singleInstanceMutexName()
 // on Win32 and OS/2, a lock file in the configuration file's directory on
-// POSIX. Messages about it name it by singleInstanceLockName(cfgFile).
+// POSIX. Messages about it name it by singleInstanceLockDisplayName(cfgFile):
+// the mutex's name, or the lock file's.
 MutexSem singleInstanceLock(const std::string& cfgFile);
-std::string singleInstanceLockName(const std::string& cfgFile);
+std::string singleInstanceLockDisplayName(const std::string& cfgFile);
 
 }  // namespace linktrail

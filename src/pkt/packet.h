@@ -20,16 +20,9 @@ inline uint16_t wordAt(const unsigned char* bytes) {
   return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// Month 0 to 12 (FTS-0001 counts from 0; 12 is let through), day 1 to 31,
-// packet type 2.
-inline bool packetHeaderPasses(const unsigned char* header) {
-  const uint16_t month = wordAt(header + 6);
-  const uint16_t day = wordAt(header + 8);
-  return month <= 12 && day >= 1 && day <= 31 && wordAt(header + 18) == kPacketType;
-}
-
-// Why a header fails those checks, the first that fails in their order;
-// empty when it passes.
+// Why a header fails the checks, the first that fails in their order, empty
+// when it passes: month 0 to 12 (FTS-0001 counts from 0; 12 is let through),
+// day 1 to 31, packet type 2.
 inline std::string packetHeaderFault(const unsigned char* header) {
   const uint16_t month = wordAt(header + 6);
   const uint16_t day = wordAt(header + 8);

@@ -252,19 +252,4 @@ void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, cons
   if (number != RouteNumbers::kNone) area.hopIndex.markRoute(area.records, numbers, number, runDay);
 }
 
-void addRoute(RunState& run, Area& area, const char* text) {
-  addRoute(run, area, text, std::strlen(text));
-}
-
-void addRoute(RunState& run, Area& area, const char* text, std::size_t length) {
-  PacketWalk walk;
-  MessageRoute route;
-  prepareRoute(text, length, &walk, &route);
-  const bool taken = takeRoute(run, area, text, length, walk, route);
-  keepLastTail(run);
-  if (!taken) return;
-  recordRoute(run.routeNumbers, area, ownAddress(run, area), walk.paths.data() + route.pathBegin,
-              route.pathEnd - route.pathBegin, run.runDay);
-}
-
 }  // namespace linktrail

@@ -19,15 +19,11 @@
 
 namespace linktrail {
 
-// `text` runs from the CR that ends the AREA line to the message text's
-// terminating zero. Adds or refreshes the area's records; reports nothing.
-void addRoute(RunState& run, Area& area, const char* text);
-// The same for a text whose zero is known to be at text[length].
-void addRoute(RunState& run, Area& area, const char* text, std::size_t length);
-
-// Whether the message whose text (as addRoute gets it) and prepared route
-// these are adds its route to `area`: not when it repeats the last tail
-// examined in the area, or its PATH does not fit. Keeps the last tail.
+// Whether the message whose text and prepared route (prepareRoute) these are
+// adds its route to `area`: not when it repeats the last tail examined in the
+// area, or its PATH does not fit. Keeps the last tail. `text` runs from the CR
+// that ends the AREA line to the message text's terminating zero, at
+// text[length].
 bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t length,
                const PacketWalk& walk, const MessageRoute& route);
 

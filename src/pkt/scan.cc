@@ -30,10 +30,8 @@ void reportIncorrectPacket(RunState& run, const std::string& name, const std::st
               reason.c_str());
 }
 
-// The areas and routes of a walked packet, in the order of its messages:
-// each echomail message's area is found or added, its base loaded when the
-// area is first met, and its route taken or not; a route taken goes to the
-// recorders, or is recorded here when there are none.
+}  // namespace
+
 void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
                RouteRecorders* recorders) {
   run.messageCount += walk.headers;
@@ -54,7 +52,7 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
         area->loadBase(run.DataDir);
         if (!area->readFailure.empty())
           reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
-                            systemName(baseFileName(run.DataDir, area->tag).c_str()).c_str(),
+                            systemBaseFileName(run.DataDir, area->tag).c_str(),
                             area->readFailure.c_str());
       }
     }
@@ -73,8 +71,6 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
   keepLastTail(run);  // the packet's bytes are released after this
 }
 
-// Applies a packet read; `walk` holds its walk when ready, else it is made
-// here.
 void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
                RouteRecorders* recorders) {
   switch (read.kind) {
@@ -110,8 +106,6 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
   applyWalk(run, data, walk, name, recorders);
 }
 
-}  // namespace
-
 void scanPackets(RunState& run) {
   say(run, "Scan  pkt files: ");
   std::vector<std::string> names = findFiles(run.PktPath.c_str(), "*.pkt");
@@ -143,8 +137,7 @@ void savePass(RunState& run) {
   const bool saved = run.AreaTable.saveChanged(run.DataDir, run.console, [&](const Area& area) {
     const int error = errno;
     reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                      systemName(baseFileName(run.DataDir, area.tag).c_str()).c_str(),
-                      std::strerror(error));
+                      systemBaseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
   });
   // The packets stay when any base is not saved, or could not be read so that
   // its area took no routes: their routes are not all on disk, and the next
@@ -155,27 +148,6 @@ void savePass(RunState& run) {
   if (saved && allRead)
     for (const std::string& name : run.readPackets) removeFile(name.c_str());
   run.readPackets.clear();
-}
-
-void scanPacket(RunState& run, const std::string& name) {
-  std::vector<char> body;
-  scanPacket(run, name, &body);
-}
-
-void scanPacket(RunState& run, const std::string& name, std::vector<char>* body) {
-  BufferRoom room(body);
-  applyPacket(run, name, readPacket(name, room));
-}
-
-void applyPacket(RunState& run, const std::string& name, const PacketRead& read) {
-  PacketWalk walk;
-  applyRead(run, name, read, walk, nullptr);
-}
-
-void walkMessages(RunState& run, const char* data, std::size_t size, const std::string& packet) {
-  PacketWalk walk;
-  walkPacket(data, size, &walk);
-  applyWalk(run, data, walk, packet, nullptr);
 }
 
 }  // namespace linktrail

@@ -3,14 +3,15 @@
 // route extraction under its area.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
 #include "pkt/packet_reader.h"
+#include "pkt/packet_walk.h"
 #include "run/run_state.h"
 
 namespace linktrail {
+
+class RouteRecorders;  // route_recorders.h
 
 // "Scan  pkt files: ", one "." per packet file found, a line end. With
 // KillPkt a packet read whole is left for savePass to delete.
@@ -21,20 +22,21 @@ void scanPackets(RunState& run);
 // whole, but only when every base was written.
 void savePass(RunState& run);
 
-// Checks, reads and walks one packet file (full name). `body` is the buffer
-// the packet is read into; the scan reuses one for all its packets.
-void scanPacket(RunState& run, const std::string& name, std::vector<char>* body);
-void scanPacket(RunState& run, const std::string& name);
-
 // What the run makes of a packet read by readPacket: the error line of one
 // that cannot be used (and with KillPkt its deletion when it fails a check),
-// or the walk of one that was read.
-void applyPacket(RunState& run, const std::string& name, const PacketRead& read);
+// or the walk of one that was read. `walk` holds the packet's walk when the
+// read-ahead made it (walk.ready), else the walk is made into it here. A
+// kTooLarge read is left to the caller, which reads the packet again into a
+// room that takes it.
+void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
+               RouteRecorders* recorders);
 
-// Walks the packed messages of a packet body (the bytes after the 58-byte
-// header). data[size] must be readable and zero. `packet` names the packet in
-// reports.
-void walkMessages(RunState& run, const char* data, std::size_t size,
-                  const std::string& packet = {});
+// The areas and routes of the walk of a packet body, in the order of its
+// messages: each echomail message's area is found or added, its base loaded
+// when the area is first met, and its route taken or not. A route taken goes
+// to `recorders` when they are started, else it is recorded at once.
+// `packet` names the packet in reports.
+void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
+               RouteRecorders* recorders);
 
 }  // namespace linktrail

@@ -149,12 +149,12 @@ std::string htmlEscaped(const std::string& text) {
 void WebPage::addArea(const std::string& key, const RouteView& view, const Nodelist* names,
                       const std::string& picture) {
   const std::string id = "area-" + std::to_string(++areas_);
-  const std::string tag = htmlEscaped(key);
+  const std::string escapedKey = htmlEscaped(key);
   if (!view.healthy()) ++withFindings_;
-  rows_ += "<tr><td><a href=\"#" + id + "\">" + tag + "</a></td><td>" +
+  rows_ += "<tr><td><a href=\"#" + id + "\">" + escapedKey + "</a></td><td>" +
            std::to_string(view.systems.size()) + "</td><td>" + feedingLinks(view) + "</td><td>" +
            marksCell(view) + "</td></tr>\n";
-  sections_ += "<section id=\"" + id + "\">\n<h2>" + tag + "</h2>\n";
+  sections_ += "<section id=\"" + id + "\">\n<h2>" + escapedKey + "</h2>\n";
   sections_ += "<div class=\"wide\">\n" + treeList(view, names) + "</div>\n";
   const std::vector<std::string> findings = healthLines(view);
   if (findings.empty()) {
@@ -165,8 +165,8 @@ void WebPage::addArea(const std::string& key, const RouteView& view, const Nodel
     sections_ += "</ul>\n";
   }
   if (!picture.empty())
-    sections_ +=
-        "<p><img src=\"" + htmlEscaped(picture) + "\" alt=\"Link graph of " + tag + "\"></p>\n";
+    sections_ += "<p><img src=\"" + htmlEscaped(picture) + "\" alt=\"Link graph of " + escapedKey +
+                 "\"></p>\n";
   sections_ += "<p><a href=\"#top\">Index</a></p>\n</section>\n";
 }
 

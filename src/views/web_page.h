@@ -1,5 +1,5 @@
 // The node's route page: one self-contained HTML file with an index of the
-// areas (tag, systems, the links that feed this node, marks) and a section
+// areas (key, systems, the links that feed this node, marks) and a section
 // per area with its tree as nested lists, its health findings and, when
 // Graphviz drew it, the picture of its link graph. No script, no style or
 // font from elsewhere; a narrow screen gets one column. Every text that came

@@ -18,7 +18,7 @@ using test::RunFixture;
 using test::textLines;
 
 TEST(Driver, LockResults) {
-  const std::string name = singleInstanceLockName();
+  const std::string name = singleInstanceMutexName();
   const struct {
     int result;
     bool goesOn;

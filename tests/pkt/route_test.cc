@@ -10,8 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "pkt/route_for_test.h"
+
 namespace linktrail {
 namespace {
+
+using test::addRoute;
 
 constexpr uint32_t kDay = 2461000;
 

@@ -12,6 +12,7 @@
 
 #include "lib/file_system.h"
 #include "pkt/packet.h"
+#include "pkt/scan_for_test.h"
 #include "support/packet_builder.h"
 #include "support/run_fixture.h"
 
@@ -24,6 +25,8 @@ using test::packet;
 using test::PacketHeader;
 using test::packetHeader;
 using test::RunFixture;
+using test::scanPacket;
+using test::walkMessages;
 using test::word;
 
 std::string withWord(std::string bytes, std::size_t offset, uint16_t value) {

@@ -166,9 +166,9 @@ TEST_F(MutexSemTest, BackslashesReachTheSystemAsSlashes) {
 }
 
 TEST(SingleInstanceLock, NameOfThisBuild) {
-  EXPECT_STREQ(singleInstanceLockName(), std::string(build()) == "os2"
-                                             ? "\\sem32\\LinktrailAlreadyRunned"
-                                             : "LinktrailAlreadyRunned");
+  EXPECT_STREQ(singleInstanceMutexName(), std::string(build()) == "os2"
+                                              ? "\\sem32\\LinktrailAlreadyRunned"
+                                              : "LinktrailAlreadyRunned");
 }
 
 }  // namespace

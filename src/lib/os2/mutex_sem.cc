@@ -61,16 +61,16 @@ int MutexSem::release() {
   return rc == NO_ERROR ? 0 : 1;
 }
 
-const char* singleInstanceLockName() {
+const char* singleInstanceMutexName() {
   return "\\sem32\\LinktrailAlreadyRunned";
 }
 
 MutexSem singleInstanceLock(const std::string& /*cfgFile: one lock per machine here*/) {
-  return MutexSem(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
+  return MutexSem(singleInstanceMutexName(), kAcquireLater, kSharedSemaphore);
 }
 
-std::string singleInstanceLockName(const std::string& /*cfgFile*/) {
-  return singleInstanceLockName();
+std::string singleInstanceLockDisplayName(const std::string& /*cfgFile*/) {
+  return singleInstanceMutexName();
 }
 
 }  // namespace linktrail

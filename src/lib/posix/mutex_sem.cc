@@ -42,7 +42,7 @@ std::string lockFileOf(const std::string& cfgFile) {
   const std::string path = systemPath(cfgFile.c_str());
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  return directory + singleInstanceLockName() + ".lock";
+  return directory + singleInstanceMutexName() + ".lock";
 }
 
 // 0 when the open file may be the lock: a regular file of this user that no
@@ -122,7 +122,7 @@ int MutexSem::release() {
   return 0;
 }
 
-const char* singleInstanceLockName() {
+const char* singleInstanceMutexName() {
   return "LinktrailAlreadyRunned";
 }
 
@@ -137,7 +137,7 @@ MutexSem singleInstanceLock(const std::string& cfgFile) {
   return {-1, refused};
 }
 
-std::string singleInstanceLockName(const std::string& cfgFile) {
+std::string singleInstanceLockDisplayName(const std::string& cfgFile) {
   return lockFileOf(cfgFile);
 }
 

@@ -69,16 +69,16 @@ int MutexSem::release() {
   return 1;
 }
 
-const char* singleInstanceLockName() {
+const char* singleInstanceMutexName() {
   return "LinktrailAlreadyRunned";
 }
 
 MutexSem singleInstanceLock(const std::string& /*cfgFile: one lock per machine here*/) {
-  return MutexSem(singleInstanceLockName(), kAcquireLater, kSharedSemaphore);
+  return MutexSem(singleInstanceMutexName(), kAcquireLater, kSharedSemaphore);
 }
 
-std::string singleInstanceLockName(const std::string& /*cfgFile*/) {
-  return singleInstanceLockName();
+std::string singleInstanceLockDisplayName(const std::string& /*cfgFile*/) {
+  return singleInstanceMutexName();
 }
 
 }  // namespace linktrail

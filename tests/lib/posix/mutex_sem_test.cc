@@ -120,7 +120,7 @@ TEST(PosixSingleInstanceLock, FileBesideTheConfigurationOfThisUserAlone) {
   const mode_t umask = ::umask(0);  // the mode must not rest on the caller's umask
   MutexSem first = singleInstanceLock(node.name("node.cfg"));
   ::umask(umask);
-  EXPECT_EQ(singleInstanceLockName(node.name("node.cfg")),
+  EXPECT_EQ(singleInstanceLockDisplayName(node.name("node.cfg")),
             node.path("LinktrailAlreadyRunned.lock").string());
   EXPECT_EQ(modeOf(node.path("LinktrailAlreadyRunned.lock")), 0600u);
   ASSERT_EQ(first.request(0), 0);
