@@ -190,7 +190,7 @@ Status replaceFile(const char* from, const char* to) {
 Status truncateFile(const char* name, long size) {
   FILE* file = os2_fsopen(name, "r+b", SH_DENYNO);
   if (file == nullptr) return Status::lastSystemError(name);
-  const Status cut = os2_chsize(fileno(file), size) == 0 ? Status() : Status::lastSystemError(name);
+  Status cut = os2_chsize(fileno(file), size) == 0 ? Status() : Status::lastSystemError(name);
   std::fclose(file);
   return cut;
 }

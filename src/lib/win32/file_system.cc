@@ -186,8 +186,7 @@ Status replaceFile(const char* from, const char* to) {
 Status truncateFile(const char* name, long size) {
   FILE* file = std::fopen(name, "r+b");
   if (file == nullptr) return Status::lastSystemError(name);
-  const Status cut =
-      ::_chsize(::_fileno(file), size) == 0 ? Status() : Status::lastSystemError(name);
+  Status cut = ::_chsize(::_fileno(file), size) == 0 ? Status() : Status::lastSystemError(name);
   std::fclose(file);
   return cut;
 }
