@@ -85,7 +85,8 @@ Status writeRewrite(RunState& run, const std::string& config, const std::string&
   }
   if (std::ferror(in.get()) != 0) return Status::lastSystemError(config);
   if (Status closed = out.closeWritten(temp); !closed.ok()) return closed;
-  // The new text keeps the old file's permissions (a read-only one stays so).
+  // The new text keeps the old file's permissions (a read-only one stays so);
+  // a failure there is one of the new text's.
   if (const Status kept = copyFileMode(config.c_str(), temp.c_str()); !kept.ok())
     return Status::systemError(temp, kept.error());
   return {};
