@@ -4,7 +4,10 @@
 // value or a text of the program's own. errno is read right after the call
 // that set it and goes into the Status there; it is never handed to a caller,
 // set back, nor read after other calls. A Status is not to be dropped: the
-// caller reports it, passes it on, or says why it may be ignored.
+// caller reports it, passes it on, or says why it may be ignored. Exceptions
+// are left to the string classes (oxExcept) and the configuration reader
+// (TextFailure); the semaphores answer their fixed numbers as the enums of
+// mutex_sem.h.
 #pragma once
 
 #include <memory>
