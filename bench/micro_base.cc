@@ -32,7 +32,10 @@ void BM_LoadBase(benchmark::State& state) {
   Area saved;
   saved.tag = "FIDO.BENCH";
   saved.records = sampleRecords(static_cast<std::size_t>(state.range(0)), kDay);
-  saved.saveBase(dir.dir());
+  if (!saved.saveBase(dir.dir()).ok()) {
+    state.SkipWithError("the base to load cannot be written");
+    return;
+  }
   for (auto _ : state) {
     Area area;
     area.tag = saved.tag;

@@ -44,7 +44,7 @@ void BM_CleanPass(benchmark::State& state) {
     FILE* file = std::fopen(cfg.c_str(), "w");
     for (Area area : templates) {
       std::fprintf(file, "AREA %s 30\n", area.tag.c_str());
-      area.saveBase(run.DataDir);
+      if (!area.saveBase(run.DataDir).ok()) state.SkipWithError("a base cannot be written");
       run.AreaTable.insert(area.tag, Area(area.keepDays)).tag = area.tag;
     }
     std::fclose(file);

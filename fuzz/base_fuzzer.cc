@@ -109,7 +109,7 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   const auto lines = static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n'));
   check(records.empty() || lines <= records.size() + 3, "the report drew a record twice");
 
-  area.purgeOld(scratch.dir(), kRunDay);
+  check(area.purgeOld(scratch.dir(), kRunDay).ok(), "the aged base cannot be saved");
   std::size_t next = 0;
   for (const link& kept : area.records) {
     check(kRunDay - kept.lastSeen <= 30u, "ageing kept an old record");

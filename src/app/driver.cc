@@ -1,10 +1,8 @@
 #include "app/driver.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -67,7 +65,7 @@ void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
     if (!run.logFile)
       reportFileFailure(run, "Linktrail: cannot open the log %s: %s\n", run.Log.c_str(),
-                        std::strerror(errno));
+                        run.logFile.status().reason().c_str());
     logLine(run, "--- %s ---\n", dateTimeText().c_str());
   }
 
@@ -122,11 +120,11 @@ void writeStatistics(RunState& run) {
     logLine(run, "    New areas: %3d  Kill areas: %3d\n", run.newAreaCount, run.killAreaCount);
 }
 
-bool lockObtained(RunState& run, const std::string& lockName, int requestResult,
+bool lockObtained(RunState& run, const std::string& lockName, LockRequest requestResult,
                   int32_t systemError) {
-  // 2: the previous owner ended without releasing; the lock is ours now.
-  if (requestResult == 0 || requestResult == 2) return true;
-  if (requestResult == 1)
+  // An owner that ended without releasing leaves the lock to us.
+  if (requestResult == LockRequest::kOwned || requestResult == LockRequest::kOwnerDied) return true;
+  if (requestResult == LockRequest::kTimedOut)
     std::fprintf(run.errors,
                  "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
                  "nothing was done\n",
@@ -162,7 +160,7 @@ int runLocked(RunState& run, autoPtr<FILE>& cfg) {
 int guardInternalFailures(RunState& run, const std::function<int()>& body) {
   try {
     return body();
-  } catch (oxExcept& failure) {
+  } catch (const oxExcept& failure) {
     reportInternalFailure(run, failure.message());
   } catch (const std::bad_alloc&) {
     reportInternalFailure(run, "out of memory");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "lib/mutex_sem.h"
 #include "lib/owned.h"
 #include "run/run_state.h"
 
@@ -22,7 +23,7 @@ int runProgram(int argc, const char* const* argv);
 // Whether the run may go on after a lock request that returned
 // `requestResult` (MutexSem::request); when not, the reason is on the error
 // stream and nothing else has been touched.
-bool lockObtained(RunState& run, const std::string& lockName, int requestResult,
+bool lockObtained(RunState& run, const std::string& lockName, LockRequest requestResult,
                   int32_t systemError);
 
 // Steps from the open configuration file to the closed log; the exit status.

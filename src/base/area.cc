@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
 #include "base/base_file.h"
 #include "base/file_names.h"
@@ -16,23 +16,20 @@ void Area::loadBase(const std::string& dataDir) {
   records.clear();
   hopIndex.clear();
   loaded = true;
-  readFailure.clear();
+  readStatus = Status();
+  const std::string name = baseFileName(dataDir, tag);
   // A link is not followed: the bytes of whatever file it names would be
   // copied into a base anyone may read.
   bool notRegular = false;
-  autoPtr<FILE> file(openRegularFile(baseFileName(dataDir, tag).c_str(), false, &notRegular));
-  if (notRegular) {
-    readFailure = "not a regular file";
-    return;
-  }
+  autoPtr<FILE> file(openRegularFile(name.c_str(), false, &notRegular));
   if (!file) {
     // Only a base not written yet is empty.
-    if (const int error = openFailure(); error != ENOENT) readFailure = std::strerror(error);
+    if (notRegular || file.status().error() != ENOENT) readStatus = file.status();
     return;
   }
   const long size = openFileSize(file.get());
   if (size < 0) {
-    readFailure = "not a regular file";
+    readStatus = Status::failure(name, "not a regular file");
     return;
   }
   if (size < static_cast<long>(kRecordSize)) return;
@@ -52,46 +49,39 @@ void Area::loadBase(const std::string& dataDir) {
     if (read < piece) break;
   }
   if (std::ferror(file.get()) != 0) {
-    readFailure = std::strerror(errno);
+    readStatus = Status::lastSystemError(name);
     return;
   }
   records = decodeBase(image.data(), got);
 }
 
-bool Area::saveBase(const std::string& dataDir) {
+Status Area::saveBase(const std::string& dataDir) {
   // The new base is written beside the old one and then takes its place, so
   // a crash or a full disk during the write never costs the old routes.
-  if (!readFailure.empty()) return false;  // the routes in the file are not ours to drop
+  if (!readStatus.ok()) return readStatus;  // the routes in the file are not ours to drop
   const std::string name = baseFileName(dataDir, tag);
   const std::string temp = baseTempFileName(name);
   const std::vector<unsigned char> image = encodeBase(records);
   autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
-  if (!file) return false;
+  if (!file) return file.status();
   // An empty base is a zero-length file: nothing to write.
-  bool written =
-      image.empty() || std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
-  int error = errno;
+  Status written;
+  if (!image.empty() && std::fwrite(image.data(), 1, image.size(), file.get()) != image.size())
+    written = Status::lastSystemError(temp);
   // Only a whole file takes the old one's place.
-  if (file.closeWritten() != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && replaceFile(temp.c_str(), name.c_str()) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
+  if (Status closed = file.closeWritten(temp); written.ok()) written = std::move(closed);
+  if (written.ok()) written = replaceFile(temp.c_str(), name.c_str());
+  if (!written.ok()) {
     removeFile(temp.c_str());
-    errno = error;
-    return false;
+    return written;
   }
   changed = false;
-  return true;
+  return {};
 }
 
-bool Area::purgeOld(const std::string& dataDir, uint32_t runDay) {
+Status Area::purgeOld(const std::string& dataDir, uint32_t runDay) {
   if (!loaded) loadBase(dataDir);
-  if (records.empty()) return true;
+  if (records.empty()) return {};
   // Unsigned arithmetic on purpose: a lastSeen after today wraps to a huge
   // age and is dropped, a negative keepDays becomes huge and keeps all.
   const uint32_t keep = static_cast<uint32_t>(keepDays);

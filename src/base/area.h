@@ -10,6 +10,7 @@
 
 #include "base/hop_index.h"
 #include "base/link.h"
+#include "lib/status.h"
 
 namespace linktrail {
 
@@ -20,17 +21,17 @@ class Area {
 
   // Replaces records with the content of the base file and sets loaded (also
   // when the file is missing or too short to hold a record). A base that is
-  // there but cannot be read is no empty base: readFailure says why, and
+  // there but cannot be read is no empty base: readStatus says why, and
   // saveBase will not write over it.
   void loadBase(const std::string& dataDir);
   // Writes records to the base file beside the old one and puts it in its
-  // place; clears changed only when the new base is safely on disk. False
-  // (errno the reason, the old file as it was) when it could not be written.
-  bool saveBase(const std::string& dataDir);
+  // place; clears changed only when the new base is safely on disk. The
+  // failure, the old file as it was, when it could not be written.
+  Status saveBase(const std::string& dataDir);
   // Loads the base if needed, drops the records not seen for more than
   // keepDays days and saves what stays (nothing is saved for an empty base);
-  // false as saveBase gives it.
-  bool purgeOld(const std::string& dataDir, uint32_t runDay);
+  // the failure of saveBase.
+  Status purgeOld(const std::string& dataDir, uint32_t runDay);
 
   std::string tag;        // area key with "/" turned into "."
   int32_t keepDays = 30;  // the Default setting unless the statement says
@@ -38,9 +39,9 @@ class Area {
   HopIndex hopIndex;  // the record search of the scan
   bool loaded = false;
   bool changed = false;
-  std::string readFailure;  // why the base file could not be read; empty when it was
-  int32_t ownNet = 0;       // 0: the net of the Address setting
-  int32_t ownNode = 0;      // 0: the node of the Address setting
+  Status readStatus;    // why the base file could not be read; ok when it was
+  int32_t ownNet = 0;   // 0: the net of the Address setting
+  int32_t ownNode = 0;  // 0: the node of the Address setting
 };
 
 }  // namespace linktrail

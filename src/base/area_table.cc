@@ -33,7 +33,7 @@ void AreaTable::index() {
 }
 
 bool AreaTable::saveChanged(const std::string& dataDir, FILE* console,
-                            const std::function<void(const Area&)>& failed) {
+                            const std::function<void(const Area&, const Status&)>& failed) {
   bool saved = true;
   std::fputs("Save  ptb files: ", console);
   std::fflush(console);
@@ -41,9 +41,9 @@ bool AreaTable::saveChanged(const std::string& dataDir, FILE* console,
     if (!area.changed) continue;
     std::fputs(".", console);
     std::fflush(console);
-    if (!area.saveBase(dataDir)) {
+    if (const Status written = area.saveBase(dataDir); !written.ok()) {
       saved = false;
-      if (failed) failed(area);
+      if (failed) failed(area, written);
     }
   }
   std::fputs("\n", console);

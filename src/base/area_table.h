@@ -42,10 +42,10 @@ class AreaTable {
 
   // The save pass: "Save  ptb files: ", one "." per changed area as its base
   // is written, then a line end; every piece flushed to `console`. A base
-  // that cannot be written keeps its changed mark and goes to `failed`
-  // (errno the reason) at once; true when every base was written.
+  // that cannot be written keeps its changed mark and goes to `failed` with
+  // the failure at once; true when every base was written.
   bool saveChanged(const std::string& dataDir, FILE* console,
-                   const std::function<void(const Area&)>& failed = {});
+                   const std::function<void(const Area&, const Status&)>& failed = {});
 
  private:
   void index();

@@ -1,10 +1,9 @@
 #include "clean/auto_kill.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
@@ -41,46 +40,35 @@ bool fileExists(const std::string& name) {
   return static_cast<bool>(autoPtr<FILE>(name.c_str(), "rb"));
 }
 
-// Copies a file byte for byte; a partial copy is removed again. True when the
-// whole file was copied.
-bool copyFile(const std::string& from, const std::string& to) {
+// Copies a file byte for byte; a partial copy is removed again.
+Status copyFile(const std::string& from, const std::string& to) {
   autoPtr<FILE> in(from.c_str(), "rb");
-  if (!in) return false;
+  if (!in) return in.status();
   autoPtr<FILE> out(createNewFile(to.c_str(), "wb"));
-  if (!out) return false;
+  if (!out) return out.status();
   char block[16384];
-  bool copied = true;
+  Status copied;
   while (const std::size_t got = std::fread(block, 1, sizeof block, in.get())) {
     if (std::fwrite(block, 1, got, out.get()) != got) {
-      copied = false;
+      copied = Status::lastSystemError(to);
       break;
     }
   }
-  int error = errno;
-  if (copied && std::ferror(in.get()) != 0) {
-    copied = false;
-    error = errno;
-  }
-  if (out.closeWritten() != 0 && copied) {
-    copied = false;
-    error = errno;
-  }
-  if (!copied) {
-    removeFile(to.c_str());
-    errno = error;
-  }
+  if (copied.ok() && std::ferror(in.get()) != 0) copied = Status::lastSystemError(from);
+  if (Status closed = out.closeWritten(to); copied.ok()) copied = std::move(closed);
+  if (!copied.ok()) removeFile(to.c_str());
   return copied;
 }
 
 // Copies the configuration into the temporary file with the dead areas'
-// lines commented out or dropped. The name of the file that failed (errno
-// the reason), or empty when the whole copy was written.
-std::string writeRewrite(RunState& run, const std::string& config, const std::string& temp,
-                         const std::vector<std::string>& deadAreas) {
+// lines commented out or dropped. A failure names the file it is about, the
+// configuration or the temporary file.
+Status writeRewrite(RunState& run, const std::string& config, const std::string& temp,
+                    const std::vector<std::string>& deadAreas) {
   autoPtr<FILE> in(config.c_str(), "r");
-  if (!in) return config;
+  if (!in) return in.status();
   autoPtr<FILE> out(createNewFile(temp.c_str(), "w"));
-  if (!out) return temp;
+  if (!out) return out.status();
   const DeadSet dead(deadAreas.begin(), deadAreas.end());
   std::string piece;
   // The rewrite judges the pieces the reader reads, each as a line of its
@@ -95,10 +83,13 @@ std::string writeRewrite(RunState& run, const std::string& config, const std::st
     // The piece keeps its own line end, or none on a last line without one.
     std::fwrite(piece.data(), 1, piece.size(), out.get());
   }
-  if (std::ferror(in.get()) != 0) return config;
-  if (out.closeWritten() != 0) return temp;
-  // The new text keeps the old file's permissions (a read-only one stays so).
-  return copyFileMode(config.c_str(), temp.c_str()) == 0 ? std::string() : temp;
+  if (std::ferror(in.get()) != 0) return Status::lastSystemError(config);
+  if (Status closed = out.closeWritten(temp); !closed.ok()) return closed;
+  // The new text keeps the old file's permissions (a read-only one stays so);
+  // a failure there is one of the new text's.
+  if (const Status kept = copyFileMode(config.c_str(), temp.c_str()); !kept.ok())
+    return Status::systemError(temp, kept.error());
+  return {};
 }
 
 }  // namespace
@@ -117,19 +108,14 @@ void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceO
     return;
   }
 
-  const std::string failed = writeRewrite(run, config, temp, deadAreas);
-  if (failed == config) {
-    const int error = errno;
+  if (const Status written = writeRewrite(run, config, temp, deadAreas); !written.ok()) {
     removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n", cfg,
-                      std::strerror(error));
-    return;
-  }
-  if (!failed.empty()) {
-    const int error = errno;
-    removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", temp.c_str(),
-                      std::strerror(error), cfg);
+    if (written.file() == config)
+      reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n", cfg,
+                        written.reason().c_str());
+    else
+      reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", temp.c_str(),
+                        written.reason().c_str(), cfg);
     return;
   }
 
@@ -139,33 +125,35 @@ void autoKill(RunState& run, const std::vector<std::string>& deadAreas, ReplaceO
   removeFile(backup.c_str());
   // The copy is as private as the file: a 0600 configuration's old text
   // must not turn up readable to all.
-  if (!copyFile(config, backup) || copyFileMode(cfg, backup.c_str()) != 0) {
-    const int error = errno;
+  Status kept = copyFile(config, backup);
+  if (kept.ok()) kept = copyFileMode(cfg, backup.c_str());
+  if (!kept.ok()) {
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot keep the old text of %s as %s: %s; it is unchanged\n",
-                      cfg, backup.c_str(), std::strerror(error));
+                      cfg, backup.c_str(), kept.reason().c_str());
     return;
   }
-  if (replace(temp.c_str(), cfg) == 0) return;
-  const int error = errno;
+  const Status replaced = replace(temp.c_str(), cfg);
+  if (replaced.ok()) return;
+  const std::string reason = replaced.reason();
 
   // A system that cannot replace in one step may have let go of the old file
   // before the move failed: the backup then goes back under its name.
   if (fileExists(config)) {
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s; it is unchanged\n",
-                      temp.c_str(), cfg, std::strerror(error));
-  } else if (renameFile(backup.c_str(), cfg) == 0) {
+                      temp.c_str(), cfg, reason.c_str());
+  } else if (renameFile(backup.c_str(), cfg).ok()) {
     removeFile(temp.c_str());
     reportFileFailure(run,
                       "Linktrail: cannot put %s in the place of %s: %s; its old text was moved "
                       "back from %s\n",
-                      temp.c_str(), cfg, std::strerror(error), backup.c_str());
+                      temp.c_str(), cfg, reason.c_str(), backup.c_str());
   } else {
     reportFileFailure(run,
                       "Linktrail: cannot put %s in the place of %s nor move %s back: %s; the old "
                       "text is in %s, the new text in %s\n",
-                      temp.c_str(), cfg, backup.c_str(), std::strerror(error), backup.c_str(),
+                      temp.c_str(), cfg, backup.c_str(), reason.c_str(), backup.c_str(),
                       temp.c_str());
   }
 }

@@ -11,8 +11,8 @@
 
 namespace linktrail {
 
-// How the rewritten configuration takes the old one's place: 0 on success.
-using ReplaceOperation = int (*)(const char* from, const char* to);
+// How the rewritten configuration takes the old one's place.
+using ReplaceOperation = Status (*)(const char* from, const char* to);
 
 // Rewrites the configuration file through its "$$$" twin: every AREA line of
 // a dead area is commented out (dropped with NoComment) and counted in

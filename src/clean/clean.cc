@@ -1,7 +1,5 @@
 #include "clean/clean.h"
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "base/file_names.h"
@@ -33,20 +31,19 @@ void cleanBases(RunState& run) {
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
     const bool reportedByScan = area.loaded;
-    const bool saved = area.purgeOld(run.DataDir, run.runDay);
-    if (!area.readFailure.empty()) {
+    const Status saved = area.purgeOld(run.DataDir, run.runDay);
+    if (!area.readStatus.ok()) {
       // A base that cannot be read is not empty: its area is not dead.
       if (!reportedByScan)
         reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
                           systemBaseFileName(run.DataDir, area.tag).c_str(),
-                          area.readFailure.c_str());
+                          area.readStatus.reason().c_str());
       continue;
     }
-    if (!saved) {
-      const int error = errno;
+    if (!saved.ok())
       reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                        systemBaseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
-    }
+                        systemBaseFileName(run.DataDir, area.tag).c_str(),
+                        saved.reason().c_str());
     if (!area.records.empty()) continue;
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.

@@ -1,45 +1,44 @@
 // File services that each build implements with its own system calls. Names
 // come in the program's convention (directories end in "\"); the POSIX layers
 // turn every "\" into "/" before a name reaches the system. A service that
-// fails leaves the system's reason in errno, for the message that names it.
+// can fail returns the failure with the system's reason (lib/status.h).
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "lib/status.h"
+
 namespace linktrail {
 
 // fopen with the program's names. On OS/2 a missing file whose "NAME.old"
 // exists (left by a replaceFile that was cut short) gets it back first. mode is a stdio mode ("r",
 // "a", "w" for text, "rb", "wb" for binary); share, when given, may deny other readers ("r") or
-// writers ("w") where the system supports it. Null when the open failed.
-FILE* openFile(const char* name, const char* mode, const char* share = nullptr);
+// writers ("w") where the system supports it. The stream, or why the open failed.
+Result<FILE*> openFile(const char* name, const char* mode, const char* share = nullptr);
 
 // Creates a file to write that no other name shares: a file or link left
 // under the name (by a run that was killed, or planted) is removed first,
 // never followed, and the new file is made exclusively, so that the bytes go
 // nowhere but into a new file of that name. mode is "w" (text) or "wb".
-// Null when it could not be made (errno and openFailure() say why).
-FILE* createNewFile(const char* name, const char* mode);
+// The stream, or why it could not be made.
+Result<FILE*> createNewFile(const char* name, const char* mode);
 
 // Opens an input file to read in binary mode only when it is an ordinary
 // file: a pipe or device is never waited on, and with followLink false a
-// link is not followed. Null when it could not be opened (openFailure()
-// says why) or is no ordinary file (*notRegular set). With `size` given, it
-// gets what openFileSize would answer for the file opened, which then need
-// not be measured again.
-FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long* size = nullptr);
+// link is not followed. The stream, or why it could not be opened: the
+// system's reason (ENOENT for a name that does not exist, which tells a base
+// not yet written from one that cannot be read), or, with *notRegular set,
+// "not a regular file". With `size` given, it gets what openFileSize would
+// answer for the file opened, which then need not be measured again.
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular,
+                              long* size = nullptr);
 
 // Gives `to` the permissions of `from` (the read-only attribute where the
 // system has no more), so that a file rewritten through a new one keeps
-// them. 0 on success.
-int copyFileMode(const char* from, const char* to);
-
-// Why the last failed openFile of this process failed, as a C errno value:
-// ENOENT for a name that does not exist, which is what tells a base not yet
-// written from one that cannot be read.
-int openFailure();
+// them.
+Status copyFileMode(const char* from, const char* to);
 
 // Size of a file just opened for reading, as seeking to its end and ftell
 // would give it; the stream is left at its start. -1 when it cannot be
@@ -52,16 +51,16 @@ long openFileSize(FILE* file);
 // a null name answers 1.
 int removeFile(const char* name);
 
-// Renames a file; fails (nonzero) when a file of the new name exists.
-int renameFile(const char* from, const char* to);
+// Renames a file; fails when a file of the new name exists. A failure names
+// `from`.
+Status renameFile(const char* from, const char* to);
 
 // Puts `from` in the place of `to`, replacing it; atomic where the system can
-// do that. 0 on success.
-int replaceFile(const char* from, const char* to);
+// do that. A failure names `from`.
+Status replaceFile(const char* from, const char* to);
 
 // Cuts a file back to `size` bytes, undoing an append that did not complete.
-// 0 on success.
-int truncateFile(const char* name, long size);
+Status truncateFile(const char* name, long size);
 
 // The absolute form of a path as the system gives it; false when it cannot.
 bool systemFullPath(const char* path, std::string* result);

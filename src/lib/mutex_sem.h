@@ -1,7 +1,7 @@
 // Named system-wide semaphores: the mutex that keeps two runs of the program
-// apart, and a manual-reset event of the same shape. Results follow the
-// library's convention (0 for success) and the system's own result code is
-// kept in errorNo.
+// apart, and a manual-reset event of the same shape. Their results are the
+// library's fixed numbers (0 for success), as named types the compiler
+// checks; the system's own result code is kept in errorNo.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,27 @@
 #include "lib/ox_class.h"
 
 namespace linktrail {
+
+// What MutexSem::request answers.
+enum class LockRequest : int {
+  kOwned = 0,
+  kTimedOut = 1,
+  kOwnerDied = 2,  // owned now, after the previous owner ended without releasing
+  kFailed = -1,    // any other failure, also when the object holds no mutex
+};
+
+// What MutexSem::release and EventSem::post and reset answer.
+enum class SemChange : int {
+  kDone = 0,
+  kFailed = 1,  // also when the object holds no semaphore (or a mutex it does not own)
+};
+
+// What EventSem::wait answers.
+enum class EventWait : int {
+  kPosted = 0,
+  kTimedOut = 1,
+  kFailed = -1,
+};
 
 class errNo : public oxClass {
  public:
@@ -66,11 +87,9 @@ class MutexSem : public osSemaphore, public errNo {
   MutexSem& operator=(const MutexSem& other) = default;
   ~MutexSem() override;
 
-  // 0 owned, 1 time-out, 2 owned after the previous owner died without
-  // releasing, -1 any other failure. timeoutMs -1 waits without limit.
-  int request(int32_t timeoutMs);
-  // 0 released, 1 failure (also when not owned).
-  int release();
+  // timeoutMs -1 waits without limit.
+  [[nodiscard]] LockRequest request(int32_t timeoutMs);
+  [[nodiscard]] SemChange release();
 
  private:
   // Waits without a time limit for the mutex just opened, if it was; errorNo
@@ -90,9 +109,9 @@ class EventSem : public osSemaphore, public errNo {
   EventSem& operator=(const EventSem& other) = default;
   ~EventSem() override;
 
-  int post();                   // 0 on success
-  int reset();                  // 0 on success
-  int wait(int32_t timeoutMs);  // 0 posted, 1 time-out, -1 failure
+  [[nodiscard]] SemChange post();
+  [[nodiscard]] SemChange reset();
+  [[nodiscard]] EventWait wait(int32_t timeoutMs);
 
  private:
   void closeHandle() override;  // the build's own: gives the system handle back

@@ -2,37 +2,42 @@
 // character buffer, each released on every way out of the block that owns it.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "lib/file_system.h"
 #include "lib/ox_class.h"
+#include "lib/status.h"
 
 namespace linktrail {
 
 template <typename T>
 class autoPtr;
 
-// An open stdio stream, or none when the open failed (test before use).
+// An open stdio stream, or none when the open failed (test before use;
+// status() says why).
 template <>
 class autoPtr<FILE> : public oxClass {
  public:
   autoPtr() = default;
   autoPtr(const char* name, const char* mode, const char* share = nullptr)
-      : file_(openFile(name, mode, share)) {}
-  // Takes over a stream opened otherwise (createNewFile, openRegularFile).
-  explicit autoPtr(FILE* file) : file_(file) {}
+      : autoPtr(openFile(name, mode, share)) {}
+  // Takes over a stream opened otherwise (createNewFile, openRegularFile),
+  // or the reason it could not be.
+  explicit autoPtr(Result<FILE*> opened) : file_(opened.value()), status_(opened.status()) {}
   autoPtr(const autoPtr&) = delete;
   autoPtr& operator=(const autoPtr&) = delete;
-  autoPtr(autoPtr&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+  autoPtr(autoPtr&& other) noexcept
+      : file_(std::exchange(other.file_, nullptr)), status_(std::move(other.status_)) {}
   autoPtr& operator=(autoPtr&& other) noexcept {
     if (this != &other) {
       close();
-      file_ = other.file_;
-      other.file_ = nullptr;
+      file_ = std::exchange(other.file_, nullptr);
+      status_ = std::move(other.status_);
     }
     return *this;
   }
@@ -40,6 +45,8 @@ class autoPtr<FILE> : public oxClass {
 
   FILE* get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }
+  // Why the open failed; ok when it did not.
+  const Status& status() const { return status_; }
 
   // Closes now; the result of fclose (0 when every buffered byte was written).
   int close() {
@@ -49,30 +56,23 @@ class autoPtr<FILE> : public oxClass {
     return result;
   }
 
-  // Closes a stream that was written: 0 only when every byte reached the
-  // system. The flush and the error state are checked before the close, as
-  // one C runtime's fclose reports success after a flush that failed. errno
-  // holds the reason otherwise.
-  int closeWritten() {
-    if (file_ == nullptr) return 0;
-    bool failed = false;
-    int error = 0;
-    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
-      failed = true;
-      error = errno;  // from the flush, or from the write that set the error state
-    }
-    if (std::fclose(file_) != 0 && !failed) {
-      failed = true;
-      error = errno;
-    }
+  // Closes a stream written to the file `name`: ok only when every byte
+  // reached the system. The flush and the error state are checked before the
+  // close, as one C runtime's fclose reports success after a flush that
+  // failed.
+  Status closeWritten(const std::string& name) {
+    if (file_ == nullptr) return {};
+    Status closed;
+    // The reason from the flush, or from the write that set the error state.
+    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) closed = Status::lastSystemError(name);
+    if (std::fclose(file_) != 0 && closed.ok()) closed = Status::lastSystemError(name);
     file_ = nullptr;
-    if (!failed) return 0;
-    errno = error != 0 ? error : EIO;
-    return EOF;
+    return closed;
   }
 
  private:
   FILE* file_ = nullptr;
+  Status status_;  // of the open
 };
 
 // A heap buffer of chars; empty when the allocation failed.

@@ -46,7 +46,7 @@ MutexSem::~MutexSem() {
 void MutexSem::acquireOpened() {
   if (handle == -1) return;
   const int32_t opened = errorNo;
-  request(-1);
+  static_cast<void>(request(-1));  // no time limit: it can only fail as the open did
   errorNo = opened;
 }
 

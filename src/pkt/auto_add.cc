@@ -1,6 +1,5 @@
 #include "pkt/auto_add.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -73,27 +72,26 @@ bool appendAreaLine(RunState& run, const std::string& key) {
     }
   }
   autoPtr<FILE> cfg(name, "a");
-  int error = errno;
   const bool opened = static_cast<bool>(cfg);
-  bool written = opened;
+  Status written = cfg.status();
   if (opened) {
     if (lineOpen) std::fputs("\n", cfg.get());
     if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
     writeAreaLine(cfg.get(), key, run.Default);
-    written = cfg.closeWritten() == 0;
-    error = errno;
+    written = cfg.closeWritten(name);
   }
-  if (written) {
+  if (written.ok()) {
     ++run.newAreaCount;
     return true;
   }
   reportFileFailure(run, "Linktrail: cannot add the AREA line of %s to %s: %s\n", key.c_str(), name,
-                    std::strerror(error));
+                    written.reason().c_str());
   // Half a line would stop every later run at it: the file goes back to
   // what it was.
-  if (opened && oldSize >= 0 && truncateFile(name, oldSize) != 0)
+  if (!opened || oldSize < 0) return false;
+  if (const Status cut = truncateFile(name, oldSize); !cut.ok())
     reportFileFailure(run, "Linktrail: cannot cut %s back to its old %ld bytes: %s\n", name,
-                      oldSize, std::strerror(errno));
+                      oldSize, cut.reason().c_str());
   return false;
 }
 

@@ -79,7 +79,7 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
   }
   if (!file) {
     result.kind = PacketRead::Kind::kCannotOpen;
-    result.openError = openFailure();
+    result.openStatus = file.status();
     return result;
   }
   // Unbuffered, the stream reads nothing ahead: the read of a packet goes

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/status.h"
+
 namespace linktrail {
 
 // Extra room after the data, as the packet buffer always had: the zero after
@@ -20,7 +22,7 @@ constexpr unsigned long kMaxPacketBytes = 64UL << 20;
 
 struct PacketRead {
   enum class Kind {
-    kCannotOpen,  // openError says why
+    kCannotOpen,  // openStatus says why
     kNotRegular,  // no ordinary file (a pipe, a directory), or it cannot be measured
     kOversized,   // larger than kMaxPacketBytes: left unread
     kFault,       // fails a check: `fault` says which
@@ -28,7 +30,7 @@ struct PacketRead {
     kTooLarge,    // passed the checks on the file, but there is no room for it
   };
   Kind kind = Kind::kRead;
-  int openError = 0;
+  Status openStatus;
   std::string fault;
   char* bytes = nullptr;  // with kBodySlack bytes of room after `whole`
   std::size_t whole = 0;

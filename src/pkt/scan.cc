@@ -1,7 +1,6 @@
 #include "pkt/scan.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,14 +49,14 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
       if (area == nullptr) continue;
       if (!area->loaded) {
         area->loadBase(run.DataDir);
-        if (!area->readFailure.empty())
+        if (!area->readStatus.ok())
           reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
                             systemBaseFileName(run.DataDir, area->tag).c_str(),
-                            area->readFailure.c_str());
+                            area->readStatus.reason().c_str());
       }
     }
     // Routes added to a base that could not be read would be saved over it.
-    if (!area->readFailure.empty()) continue;
+    if (!area->readStatus.ok()) continue;
     const MessageRoute& route = message.route;
     if (!takeRoute(run, *area, body + message.text, message.length, walk, route)) continue;
     const char* path = walk.paths.data() + route.pathBegin;
@@ -77,8 +76,7 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
     case PacketRead::Kind::kCannotOpen:
       // Never read, so never deleted: it may be a good packet still being
       // written by the mailer.
-      reportIncorrectPacket(run, name,
-                            "cannot be opened: " + std::string(std::strerror(read.openError)));
+      reportIncorrectPacket(run, name, "cannot be opened: " + read.openStatus.reason());
       return;
     case PacketRead::Kind::kNotRegular:
       reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
@@ -134,17 +132,18 @@ void scanPackets(RunState& run) {
 }
 
 void savePass(RunState& run) {
-  const bool saved = run.AreaTable.saveChanged(run.DataDir, run.console, [&](const Area& area) {
-    const int error = errno;
-    reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                      systemBaseFileName(run.DataDir, area.tag).c_str(), std::strerror(error));
-  });
+  const bool saved = run.AreaTable.saveChanged(
+      run.DataDir, run.console, [&](const Area& area, const Status& failure) {
+        reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
+                          systemBaseFileName(run.DataDir, area.tag).c_str(),
+                          failure.reason().c_str());
+      });
   // The packets stay when any base is not saved, or could not be read so that
   // its area took no routes: their routes are not all on disk, and the next
   // run reads them again (a hop seen twice on one day changes nothing).
   const bool allRead =
       std::none_of(run.AreaTable.begin(), run.AreaTable.end(),
-                   [](const auto& entry) { return !entry.second.readFailure.empty(); });
+                   [](const auto& entry) { return !entry.second.readStatus.ok(); });
   if (saved && allRead)
     for (const std::string& name : run.readPackets) removeFile(name.c_str());
   run.readPackets.clear();

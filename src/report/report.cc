@@ -1,9 +1,7 @@
 #include "report/report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "base/file_names.h"
@@ -51,7 +49,7 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
   if (!file) {
     reportFileFailure(run, "Linktrail: cannot write %s: %s\n", systemName(temp.c_str()).c_str(),
-                      std::strerror(errno));
+                      file.status().reason().c_str());
     return;
   }
   const int header = std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
@@ -59,19 +57,17 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   int depth = 1;
   printChain(file.get(), root, true, depth, lastAtLevel, run.Shift,
              kMaxReportBytes - static_cast<std::size_t>(std::max(header, 0)));
-  if (file.closeWritten() != 0) {
-    const int error = errno;
+  if (const Status closed = file.closeWritten(temp); !closed.ok()) {
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot write %s: %s\n", systemName(temp.c_str()).c_str(),
-                      std::strerror(error));
+                      closed.reason().c_str());
     return;
   }
-  if (replaceFile(temp.c_str(), name.c_str()) != 0) {
-    const int error = errno;
+  if (const Status replaced = replaceFile(temp.c_str(), name.c_str()); !replaced.ok()) {
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s\n",
                       systemName(temp.c_str()).c_str(), systemName(name.c_str()).c_str(),
-                      std::strerror(error));
+                      replaced.reason().c_str());
   }
 }
 

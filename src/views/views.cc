@@ -44,13 +44,18 @@ bool matches(const std::optional<std::string>& mask, const std::string& key) {
   return wildMatch(mask->c_str(), key.c_str(), kFoldCase) == kWildMatched;
 }
 
-bool writeWhole(const std::string& name, const char* mode, const std::string& text) {
+// The messages of the views name the file alone: the failure's reason is
+// not shown.
+Status writeWhole(const std::string& name, const char* mode, const std::string& text) {
   // The view files lie in the data directory beside the bases: a link
   // planted under their names is replaced, never written through.
   autoPtr<FILE> file(createNewFile(name.c_str(), mode));
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return file.closeWritten() == 0 && written;
+  if (!file) return file.status();
+  Status written;
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+    written = Status::lastSystemError(name);
+  Status closed = file.closeWritten(name);
+  return written.ok() ? closed : written;
 }
 
 // The nodelist files the walk found, with their DOS date and time words.
@@ -123,10 +128,10 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
     // The text view in text mode: the platform's line ends, as a terminal
     // or an editor there expects them.
     const std::string text = viewFileName(run.DataDir, area.tag);
-    if (!writeWhole(text, "w", textView(key, view, style, names)))
+    if (!writeWhole(text, "w", textView(key, view, style, names)).ok())
       reportFileFailure(run, "Cannot write view file: %s\n", systemName(text.c_str()).c_str());
     const std::string graph = graphFileName(run.DataDir, area.tag);
-    if (!writeWhole(graph, "wb", dotView(key, view, names)))
+    if (!writeWhole(graph, "wb", dotView(key, view, names)).ok())
       reportFileFailure(run, "Cannot write view file: %s\n", systemName(graph.c_str()).c_str());
   }
   say(run, "\n");
@@ -172,7 +177,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     }
     const std::string graph = webGraphFileName(dir, number);
     std::string picture;
-    if (!writeWhole(graph, "wb", dotView(key, view, names))) {
+    if (!writeWhole(graph, "wb", dotView(key, view, names)).ok()) {
       reportFileFailure(run, "Cannot write view file: %s\n", systemName(graph.c_str()).c_str());
     } else if (drawing && worthAPicture(view)) {
       std::fflush(run.console);
@@ -183,7 +188,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     page.addArea(key, view, names, picture);
   }
   const std::string index = webPageFileName(dir);
-  if (!writeWhole(index, "wb", page.text()))
+  if (!writeWhole(index, "wb", page.text()).ok())
     reportFileFailure(run, "Cannot write view file: %s\n", systemName(index.c_str()).c_str());
   say(run, "\n");
 }

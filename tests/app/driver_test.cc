@@ -20,23 +20,24 @@ using test::textLines;
 TEST(Driver, LockResults) {
   const std::string name = singleInstanceMutexName();
   const struct {
-    int result;
+    LockRequest result;
     bool goesOn;
     std::string message;
   } rows[] = {
-      {0, true, ""},
-      {2, true, ""},  // the previous owner died: the lock is ours
-      {1, false,
+      {LockRequest::kOwned, true, ""},
+      {LockRequest::kOwnerDied, true, ""},  // the lock is ours
+      {LockRequest::kTimedOut, false,
        "Linktrail: another run still holds the lock \"" + name +
            "\" after 10 seconds; nothing was done\n"},
-      {-1, false,
+      {LockRequest::kFailed, false,
        "Linktrail: cannot use the single-instance lock \"" + name +
            "\" (system error 13); nothing was done\n"},
   };
   for (const auto& row : rows) {
     RunFixture f;
-    EXPECT_EQ(lockObtained(f.run, name, row.result, 13), row.goesOn) << row.result;
-    EXPECT_EQ(f.errors(), row.message) << row.result;
+    const int shown = static_cast<int>(row.result);
+    EXPECT_EQ(lockObtained(f.run, name, row.result, 13), row.goesOn) << shown;
+    EXPECT_EQ(f.errors(), row.message) << shown;
   }
 }
 

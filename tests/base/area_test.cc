@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -65,7 +66,7 @@ TEST(LoadBase, MissingFileIsAnEmptyLoadedBase) {
   area.loadBase(dir.dir());
   EXPECT_TRUE(area.loaded);
   EXPECT_TRUE(area.records.empty());
-  EXPECT_EQ(area.readFailure, "");  // not written yet: truly empty
+  EXPECT_TRUE(area.readStatus.ok());  // not written yet: truly empty
   EXPECT_FALSE(dir.exists("NONE.ptb"));
 }
 
@@ -101,11 +102,13 @@ TEST(LoadBase, ADirectoryInPlaceOfTheFileIsABaseThatCannotBeRead) {
   area.loadBase(dir.dir());
   EXPECT_TRUE(area.loaded);
   EXPECT_TRUE(area.records.empty());
-  EXPECT_NE(area.readFailure, "");
+  EXPECT_FALSE(area.readStatus.ok());
+  EXPECT_EQ(area.readStatus.file(), dir.name("ODD.ptb"));
+  EXPECT_NE(area.readStatus.reason(), "");
   // Nothing is written over it, and aging does not touch it either.
   area.records = {kHopB};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dir()));
+  EXPECT_FALSE(area.saveBase(dir.dir()).ok());
   EXPECT_TRUE(area.changed);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path("ODD.ptb")));
   EXPECT_EQ(dir.list(), std::vector<std::string>{"ODD.ptb"});
@@ -115,9 +118,9 @@ TEST(LoadBase, AReadableBaseClearsAnEarlierFailure) {
   TempDir dir;
   dir.write("A.ptb", image({kHopA}));
   Area area = areaTagged("A");
-  area.readFailure = "earlier";
+  area.readStatus = Status::failure(dir.name("A.ptb"), "earlier");
   area.loadBase(dir.dir());
-  EXPECT_EQ(area.readFailure, "");
+  EXPECT_TRUE(area.readStatus.ok());
   EXPECT_EQ(area.records.size(), 1u);
 }
 
@@ -140,7 +143,7 @@ TEST(SaveBase, WritesTheRecordsByteForByte) {
   Area area = areaTagged("FIDO.TEST");
   area.records = {kHopA, kHopB};
   area.changed = true;
-  EXPECT_TRUE(area.saveBase(dir.dir()));
+  EXPECT_TRUE(area.saveBase(dir.dir()).ok());
   EXPECT_FALSE(area.changed);
   const std::string expected =
       std::string("\x9c\x13\0\0\x01\0\0\0\x9c\x13\0\0\x34\0\0\0\x48\x8d\x25\0", 20) +
@@ -155,7 +158,7 @@ TEST(SaveBase, FortyFiveBytesLoadAsTwoRecordsAndSaveAsForty) {
   Area area = areaTagged("A");
   area.loadBase(dir.dir());
   ASSERT_EQ(area.records.size(), 2u);
-  EXPECT_TRUE(area.saveBase(dir.dir()));
+  EXPECT_TRUE(area.saveBase(dir.dir()).ok());
   EXPECT_EQ(dir.read("A.ptb"), image({kHopA, kHopB}));
 }
 
@@ -164,7 +167,7 @@ TEST(SaveBase, EmptyBaseIsAZeroLengthFile) {
   dir.write("E.ptb", image({kHopA}));
   Area area = areaTagged("E");
   area.changed = true;
-  EXPECT_TRUE(area.saveBase(dir.dir()));
+  EXPECT_TRUE(area.saveBase(dir.dir()).ok());
   EXPECT_TRUE(dir.exists("E.ptb"));
   EXPECT_EQ(std::filesystem::file_size(dir.path("E.ptb")), 0u);
 }
@@ -173,10 +176,10 @@ TEST(SaveBase, ARefreshedHopChangesOnlyItsLastFourBytes) {
   TempDir dir;
   Area area = areaTagged("R");
   area.records = {kHopA, kHopB};
-  ASSERT_TRUE(area.saveBase(dir.dir()));
+  ASSERT_TRUE(area.saveBase(dir.dir()).ok());
   const std::string before = dir.read("R.ptb");
   area.records[0].lastSeen += 1;
-  ASSERT_TRUE(area.saveBase(dir.dir()));
+  ASSERT_TRUE(area.saveBase(dir.dir()).ok());
   const std::string after = dir.read("R.ptb");
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i)
@@ -192,7 +195,7 @@ TEST(SaveBase, BlockedTemporaryFileKeepsTheOldBase) {
   Area area = areaTagged("KEEP");
   area.records = {kHopA, kHopB};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dir()));
+  EXPECT_FALSE(area.saveBase(dir.dir()).ok());
   EXPECT_TRUE(area.changed);
   EXPECT_EQ(dir.read("KEEP.ptb"), image({kHopA}));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path("KEEP.ptb.tmp")));
@@ -205,7 +208,7 @@ TEST(SaveBase, BaseThatCannotBeReplacedStaysAndLeavesNoTemporaryFile) {
   Area area = areaTagged("DIR");
   area.records = {kHopA};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dir()));
+  EXPECT_FALSE(area.saveBase(dir.dir()).ok());
   EXPECT_TRUE(area.changed);
   EXPECT_EQ(dir.read("DIR.ptb/inside"), "x");
   EXPECT_FALSE(dir.exists("DIR.ptb.tmp"));
@@ -216,12 +219,14 @@ TEST(SaveBase, MissingDataDirectoryIsSkipped) {
   Area area = areaTagged("LOST");
   area.records = {kHopA};
   area.changed = true;
-  EXPECT_FALSE(area.saveBase(dir.dir() + "missing\\"));
+  const Status lost = area.saveBase(dir.dir() + "missing\\");
+  EXPECT_EQ(lost.error(), ENOENT);
+  EXPECT_EQ(lost.file(), dir.dir() + "missing\\LOST.ptb.tmp");
   EXPECT_TRUE(area.changed);
   EXPECT_FALSE(dir.exists("missing"));
   // Once the directory is there the same area saves.
   std::filesystem::create_directory(dir.path("missing"));
-  EXPECT_TRUE(area.saveBase(dir.dir() + "missing\\"));
+  EXPECT_TRUE(area.saveBase(dir.dir() + "missing\\").ok());
   EXPECT_FALSE(area.changed);
   EXPECT_EQ(dir.read("missing/LOST.ptb"), image({kHopA}));
 }
@@ -271,7 +276,7 @@ TEST(Ageing, RecordsOlderThanKeepDaysAreDroppedOnUnsignedDays) {
     dir.write("ECHO.ptb", test::base(hops));
     Area area(c.keepDays);
     area.tag = "ECHO";
-    area.purgeOld(dir.dir(), kToday);
+    EXPECT_TRUE(area.purgeOld(dir.dir(), kToday).ok());
     std::vector<test::Hop> kept;
     for (std::size_t i : c.kept) kept.push_back(hops[i]);
     EXPECT_TRUE(area.loaded) << c.what;
@@ -286,7 +291,7 @@ TEST(Ageing, BaseWithRecordsIsSavedEvenWhenNothingWasDropped) {
   dir.write("ECHO.ptb", two + "trail");  // 45 bytes: a partial record
   Area area(30);
   area.tag = "ECHO";
-  area.purgeOld(dir.dir(), kToday);
+  EXPECT_TRUE(area.purgeOld(dir.dir(), kToday).ok());
   EXPECT_EQ(area.records.size(), 2u);
   EXPECT_EQ(dir.read("ECHO.ptb"), two);  // rewritten whole, the trail gone
 }
@@ -297,7 +302,7 @@ TEST(Ageing, EmptyBaseIsNotSaved) {
   for (const char* tag : {"MISSING", "SHORT"}) {
     Area area(30);
     area.tag = tag;
-    area.purgeOld(dir.dir(), kToday);
+    EXPECT_TRUE(area.purgeOld(dir.dir(), kToday).ok());
     EXPECT_TRUE(area.loaded) << tag;
     EXPECT_TRUE(area.records.empty()) << tag;
   }
@@ -312,7 +317,7 @@ TEST(Ageing, LoadedBaseIsAgedInMemoryAndNotReadAgain) {
   area.tag = "ECHO";
   area.loaded = true;
   area.records = {{1, 2, 3, 4, kToday - 31}, {5, 6, 7, 8, kToday}};
-  area.purgeOld(dir.dir(), kToday);
+  EXPECT_TRUE(area.purgeOld(dir.dir(), kToday).ok());
   EXPECT_EQ(hopsOf(area), (std::vector<test::Hop>{{5, 6, 7, 8, kToday}}));
   EXPECT_EQ(dir.read("ECHO.ptb"), test::base({{5, 6, 7, 8, kToday}}));
 }

@@ -3,6 +3,8 @@
 // step never costs the configuration file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "base/file_names.h"
@@ -142,17 +144,17 @@ TEST(AutoKill, CrLfCountsAsOneCharacterOfAPieceAsTheReaderCountsIt) {
 
 // Stand-ins for the replace step of a system that cannot replace a file in
 // one step: one fails at once, one lets go of the old file first.
-int failToReplace(const char*, const char*) {
-  return 1;
+Status failToReplace(const char* from, const char*) {
+  return Status::systemError(from, EACCES);
 }
-int dropTargetAndFail(const char*, const char* to) {
+Status dropTargetAndFail(const char* from, const char* to) {
   removeFile(to);
-  return 1;
+  return Status::systemError(from, EACCES);
 }
-int dropTargetAndBackupAndFail(const char*, const char* to) {
+Status dropTargetAndBackupAndFail(const char* from, const char* to) {
   removeFile(to);
   removeFile(configBackupFileName(to).c_str());
-  return 1;
+  return Status::systemError(from, EACCES);
 }
 
 TEST(AutoKill, AFailedStepNeverCostsTheConfigurationFile) {
@@ -169,7 +171,9 @@ TEST(AutoKill, AFailedStepNeverCostsTheConfigurationFile) {
       // The copy cannot be opened: nothing moves, the older backup stays.
       {"temporary name taken", "t.$$$", replaceFile, older, 0, "cannot write"},
       {"backup name taken", "t.bak", replaceFile, std::nullopt, 6, "cannot keep the old text"},
-      {"replace fails", "", failToReplace, kConfig, 6, "; it is unchanged"},
+      // The reason the replace gave is the one shown.
+      {"replace fails", "", failToReplace, kConfig, 6,
+       ": " + std::string(std::strerror(EACCES)) + "; it is unchanged"},
       {"replace drops the file", "", dropTargetAndFail, std::nullopt, 6, "moved back"},
   };
   for (const Case& c : cases) {

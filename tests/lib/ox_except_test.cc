@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
 
 namespace linktrail {
@@ -81,6 +82,19 @@ TEST(OxExcept, CopiesOwnTheirTextsAndMessage) {
   const char* kept = assigned.message();
   assigned = self;
   EXPECT_EQ(assigned.message(), kept);
+}
+
+// A handler of std::exception sees the same message.
+TEST(OxExcept, WhatIsTheMessage) {
+  try {
+    throw oxExcStr(noMemory);
+  } catch (const std::exception& failure) {
+    EXPECT_STREQ(failure.what(), "oxExcStr: Not enough memory");
+  }
+  const oxExcept texts("read", nullptr, "x.cfg");
+  const std::exception& base = texts;
+  EXPECT_STREQ(base.what(), "oxExcept: read - ? - x.cfg");
+  EXPECT_EQ(base.what(), texts.message());  // the one message buffer
 }
 
 TEST(OxExcStr, CopyKeepsTheCode) {

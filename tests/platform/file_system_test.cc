@@ -48,7 +48,7 @@ TEST_F(FileServicesTest, RemoveFile) {
 TEST_F(FileServicesTest, OpenFileSizeLeavesTheStreamAtItsStart) {
   for (const std::string& bytes : {std::string(), std::string("x"), std::string(70000, '\1')}) {
     scratch.write("A.PKT", bytes);
-    FILE* file = openFile(scratch.name("A.PKT").c_str(), "rb");
+    FILE* file = openFile(scratch.name("A.PKT").c_str(), "rb").value();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(openFileSize(file), static_cast<long>(bytes.size()));
     std::string read(bytes.size() + 1, '\0');
@@ -70,7 +70,7 @@ TEST_F(FileServicesTest, CreateNewFileNeverWritesThroughWhatWasThere) {
     names.insert(names.end(), {"LINK.TMP", "DANGLING.TMP"});
   }
   for (const std::string& name : names) {
-    FILE* file = createNewFile(scratch.name(name).c_str(), "wb");
+    FILE* file = createNewFile(scratch.name(name).c_str(), "wb").value();
     ASSERT_NE(file, nullptr) << name;
     EXPECT_GE(std::fputs("new", file), 0) << name;
     EXPECT_EQ(std::fclose(file), 0) << name;
@@ -81,24 +81,31 @@ TEST_F(FileServicesTest, CreateNewFileNeverWritesThroughWhatWasThere) {
   EXPECT_FALSE(scratch.exists("NOWHERE"));
   // A directory of the name stays, and the create fails on it.
   fs::create_directory(scratch.path("DIR.TMP"));
-  EXPECT_EQ(createNewFile(scratch.name("DIR.TMP").c_str(), "wb"), nullptr);
+  EXPECT_FALSE(createNewFile(scratch.name("DIR.TMP").c_str(), "wb").ok());
   EXPECT_TRUE(fs::is_directory(scratch.path("DIR.TMP")));
 }
 
 TEST_F(FileServicesTest, OpenRegularFileTakesOrdinaryFilesOnly) {
   scratch.write("A.PTB", "base");
   bool notRegular = true;
-  FILE* file = openRegularFile(scratch.name("A.PTB").c_str(), false, &notRegular);
+  FILE* file = openRegularFile(scratch.name("A.PTB").c_str(), false, &notRegular).value();
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(notRegular);
   char read[8] = {};
   EXPECT_EQ(std::fread(read, 1, sizeof read, file), 4U);
   std::fclose(file);
-  EXPECT_EQ(openRegularFile(scratch.name("MISSING.PTB").c_str(), false, &notRegular), nullptr);
+  // The failed open answers why, and about which file.
+  const Result<FILE*> missing =
+      openRegularFile(scratch.name("MISSING.PTB").c_str(), false, &notRegular);
+  EXPECT_EQ(missing.value(), nullptr);
   EXPECT_FALSE(notRegular);
-  EXPECT_EQ(openFailure(), ENOENT);
+  EXPECT_EQ(missing.status().error(), ENOENT);
+  EXPECT_EQ(missing.status().file(), scratch.name("MISSING.PTB"));
   fs::create_directory(scratch.path("DIR.PTB"));
-  EXPECT_EQ(openRegularFile(scratch.name("DIR.PTB").c_str(), true, &notRegular), nullptr);
+  const Result<FILE*> directory =
+      openRegularFile(scratch.name("DIR.PTB").c_str(), true, &notRegular);
+  EXPECT_EQ(directory.value(), nullptr);
+  EXPECT_FALSE(directory.ok());
 }
 
 #if !defined(_WIN32)
@@ -108,15 +115,17 @@ TEST_F(FileServicesTest, OpenRegularFileNeverWaitsOnAPipeNorFollowsALinkUnasked)
   ASSERT_EQ(::mkfifo(native("PIPE.PKT").c_str(), 0600), 0);
   ::alarm(30);  // a blocking open would hang the test: it fails instead
   bool notRegular = false;
-  EXPECT_EQ(openRegularFile(scratch.name("PIPE.PKT").c_str(), true, &notRegular), nullptr);
+  const Result<FILE*> pipe = openRegularFile(scratch.name("PIPE.PKT").c_str(), true, &notRegular);
+  EXPECT_EQ(pipe.value(), nullptr);
   EXPECT_TRUE(notRegular);
+  EXPECT_EQ(pipe.status().reason(), "not a regular file");
   ::alarm(0);
   scratch.write("SECRET", "secret");
   fs::create_symlink(scratch.path("SECRET"), scratch.path("LINK.PTB"));
-  FILE* followed = openRegularFile(scratch.name("LINK.PTB").c_str(), true, &notRegular);
+  FILE* followed = openRegularFile(scratch.name("LINK.PTB").c_str(), true, &notRegular).value();
   EXPECT_NE(followed, nullptr);
   if (followed != nullptr) std::fclose(followed);
-  FILE* unfollowed = openRegularFile(scratch.name("LINK.PTB").c_str(), false, &notRegular);
+  FILE* unfollowed = openRegularFile(scratch.name("LINK.PTB").c_str(), false, &notRegular).value();
   if (std::string(build()) == "posix") {
     EXPECT_EQ(unfollowed, nullptr);
     EXPECT_TRUE(notRegular);
@@ -131,7 +140,7 @@ TEST_F(FileServicesTest, CopyFileModeCarriesTheReadOnlyMark) {
   fs::permissions(scratch.path("T.CFG"),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  EXPECT_EQ(copyFileMode(scratch.name("T.CFG").c_str(), scratch.name("T.$$$").c_str()), 0);
+  EXPECT_TRUE(copyFileMode(scratch.name("T.CFG").c_str(), scratch.name("T.$$$").c_str()).ok());
   const fs::perms kept = fs::status(scratch.path("T.$$$")).permissions();
   if (std::string(build()) == "win32")
     EXPECT_NE(kept & fs::perms::owner_write, fs::perms::none);  // a move cannot replace it
@@ -144,12 +153,12 @@ TEST_F(FileServicesTest, CopyFileModeCarriesTheReadOnlyMark) {
 TEST_F(FileServicesTest, RenameNeverReplaces) {
   scratch.write("OLD.CFG", "old");
   scratch.write("TAKEN.CFG", "taken");
-  EXPECT_NE(renameFile(scratch.name("OLD.CFG").c_str(), scratch.name("TAKEN.CFG").c_str()), 0);
+  EXPECT_FALSE(renameFile(scratch.name("OLD.CFG").c_str(), scratch.name("TAKEN.CFG").c_str()).ok());
   EXPECT_EQ(scratch.read("OLD.CFG"), "old");
   EXPECT_EQ(scratch.read("TAKEN.CFG"), "taken");
-  EXPECT_NE(renameFile(scratch.name("GONE.CFG").c_str(), scratch.name("NEW.CFG").c_str()), 0);
+  EXPECT_FALSE(renameFile(scratch.name("GONE.CFG").c_str(), scratch.name("NEW.CFG").c_str()).ok());
   EXPECT_FALSE(scratch.exists("NEW.CFG"));
-  EXPECT_EQ(renameFile(scratch.name("OLD.CFG").c_str(), scratch.name("NEW.CFG").c_str()), 0);
+  EXPECT_TRUE(renameFile(scratch.name("OLD.CFG").c_str(), scratch.name("NEW.CFG").c_str()).ok());
   EXPECT_FALSE(scratch.exists("OLD.CFG"));
   EXPECT_EQ(scratch.read("NEW.CFG"), "old");
 }
@@ -157,10 +166,10 @@ TEST_F(FileServicesTest, RenameNeverReplaces) {
 TEST_F(FileServicesTest, ReplaceTakesThePlaceOfTheTarget) {
   scratch.write("A.TMP", "new");
   scratch.write("A.PTB", "old");
-  EXPECT_EQ(replaceFile(scratch.name("A.TMP").c_str(), scratch.name("A.PTB").c_str()), 0);
+  EXPECT_TRUE(replaceFile(scratch.name("A.TMP").c_str(), scratch.name("A.PTB").c_str()).ok());
   EXPECT_FALSE(scratch.exists("A.TMP"));
   EXPECT_EQ(scratch.read("A.PTB"), "new");
-  EXPECT_NE(replaceFile(scratch.name("A.TMP").c_str(), scratch.name("A.PTB").c_str()), 0);
+  EXPECT_FALSE(replaceFile(scratch.name("A.TMP").c_str(), scratch.name("A.PTB").c_str()).ok());
   EXPECT_EQ(scratch.read("A.PTB"), "new");
 }
 

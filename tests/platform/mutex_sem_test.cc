@@ -34,18 +34,18 @@ TEST_F(MutexSemTest, HeldByAnotherProcessTimesOutUntilReleased) {
   ASSERT_EQ(contents(native("held")), "0");
 
   MutexSem mutex(lock.c_str(), false, true);  // opening does not wait
-  EXPECT_EQ(mutex.request(0), 1);
-  EXPECT_EQ(mutex.request(100), 1);
+  EXPECT_EQ(mutex.request(0), LockRequest::kTimedOut);
+  EXPECT_EQ(mutex.request(100), LockRequest::kTimedOut);
   if (timeoutCode() != -1) {
     EXPECT_EQ(mutex.error(), timeoutCode());
   }
-  EXPECT_EQ(mutex.release(), 1);  // not the owner
+  EXPECT_EQ(mutex.release(), SemChange::kFailed);  // not the owner
 
   signal(native("go"), "");
-  EXPECT_EQ(mutex.request(60000), 0);
+  EXPECT_EQ(mutex.request(60000), LockRequest::kOwned);
   EXPECT_EQ(other.wait(), 0);  // the other process's release succeeded
-  EXPECT_EQ(mutex.release(), 0);
-  EXPECT_EQ(mutex.release(), 1);
+  EXPECT_EQ(mutex.release(), SemChange::kDone);
+  EXPECT_EQ(mutex.release(), SemChange::kFailed);
 }
 
 TEST_F(MutexSemTest, OwnerThatEndedWithoutReleasingHandsOverWithTwo) {
@@ -56,13 +56,13 @@ TEST_F(MutexSemTest, OwnerThatEndedWithoutReleasingHandsOverWithTwo) {
   EXPECT_EQ(other.wait(), 0);  // it had the mutex and ended
   ASSERT_EQ(contents(native("held")), "0");
 
-  EXPECT_EQ(mutex.request(10000), 2);
+  EXPECT_EQ(mutex.request(10000), LockRequest::kOwnerDied);
   if (ownerDiedCode() != -1) {
     EXPECT_EQ(mutex.error(), ownerDiedCode());
   }
-  EXPECT_EQ(mutex.release(), 0);
-  EXPECT_EQ(mutex.request(0), 0);  // an ordinary mutex again
-  EXPECT_EQ(mutex.release(), 0);
+  EXPECT_EQ(mutex.release(), SemChange::kDone);
+  EXPECT_EQ(mutex.request(0), LockRequest::kOwned);  // an ordinary mutex again
+  EXPECT_EQ(mutex.release(), SemChange::kDone);
 }
 
 TEST_F(MutexSemTest, LastCopyThatDoesNotOwnStillLetsGo) {
@@ -76,14 +76,14 @@ TEST_F(MutexSemTest, LastCopyThatDoesNotOwnStillLetsGo) {
     MutexSem second(first);
     MutexSem third(spare.c_str(), false, true);
     third = second;
-    EXPECT_EQ(third.request(0), 1);
+    EXPECT_EQ(third.request(0), LockRequest::kTimedOut);
   }  // the last copy's release fails and is ignored; the handle is closed
   MutexSem again(lock.c_str(), false, true);
-  EXPECT_EQ(again.request(0), 1);  // the other process still owns it
+  EXPECT_EQ(again.request(0), LockRequest::kTimedOut);  // the other process still owns it
   signal(native("go"), "");
   EXPECT_EQ(other.wait(), 0);
-  EXPECT_EQ(again.request(10000), 0);
-  EXPECT_EQ(again.release(), 0);
+  EXPECT_EQ(again.request(10000), LockRequest::kOwned);
+  EXPECT_EQ(again.release(), SemChange::kDone);
 }
 
 TEST_F(MutexSemTest, CopiesShareTheMutexAndTheLastOneReleasesIt) {
@@ -93,11 +93,11 @@ TEST_F(MutexSemTest, CopiesShareTheMutexAndTheLastOneReleasesIt) {
     MutexSem owner(lock.c_str(), true, true);  // owned on return
     {
       MutexSem copy(owner);
-      EXPECT_EQ(copy.release(), 0);
-      EXPECT_EQ(copy.request(0), 0);
+      EXPECT_EQ(copy.release(), SemChange::kDone);
+      EXPECT_EQ(copy.request(0), LockRequest::kOwned);
     }  // not the last copy: the mutex stays owned
-    EXPECT_EQ(owner.release(), 0);
-    EXPECT_EQ(owner.request(0), 0);
+    EXPECT_EQ(owner.release(), SemChange::kDone);
+    EXPECT_EQ(owner.request(0), LockRequest::kOwned);
   }  // the last copy releases it
   Helper other({"die", lock, native()});
   ASSERT_TRUE(other.started());
@@ -118,12 +118,12 @@ TEST_F(MutexSemTest, AssignmentLetsGoOfTheOldMutexFirst) {
     EXPECT_EQ(other.wait(), 0);
     EXPECT_EQ(contents(native("held")), "0");
   }
-  EXPECT_EQ(b.release(), 0);  // b now stands for lockA
-  EXPECT_EQ(a.release(), 1);
+  EXPECT_EQ(b.release(), SemChange::kDone);  // b now stands for lockA
+  EXPECT_EQ(a.release(), SemChange::kFailed);
   MutexSem& same = b;
   b = same;
-  EXPECT_EQ(b.request(0), 0);
-  EXPECT_EQ(a.release(), 0);
+  EXPECT_EQ(b.request(0), LockRequest::kOwned);
+  EXPECT_EQ(a.release(), SemChange::kDone);
 }
 
 TEST_F(MutexSemTest, OpeningResultInErrorNo) {
@@ -134,19 +134,19 @@ TEST_F(MutexSemTest, OpeningResultInErrorNo) {
   // Win32 keeps GetLastError of the create: ERROR_ALREADY_EXISTS; OS/2 the
   // result of the open that followed the failed create.
   EXPECT_EQ(second.error(), std::string(build()) == "win32" ? 183 : 0);
-  EXPECT_EQ(second.request(0), 0);
-  EXPECT_EQ(second.release(), 0);
+  EXPECT_EQ(second.request(0), LockRequest::kOwned);
+  EXPECT_EQ(second.release(), SemChange::kDone);
 }
 
 TEST_F(MutexSemTest, MutexThatCannotBeHadAnswersWithoutTheSystem) {
   const std::string lock = semaphore(std::string(300, 'N'));
   MutexSem mutex(lock.c_str(), true, true);  // acquire does not wait on nothing
   EXPECT_NE(mutex.error(), 0);
-  EXPECT_EQ(mutex.request(0), -1);
-  EXPECT_EQ(mutex.request(-1), -1);
-  EXPECT_EQ(mutex.release(), 1);
+  EXPECT_EQ(mutex.request(0), LockRequest::kFailed);
+  EXPECT_EQ(mutex.request(-1), LockRequest::kFailed);
+  EXPECT_EQ(mutex.release(), SemChange::kFailed);
   MutexSem copy(mutex);
-  EXPECT_EQ(copy.request(0), -1);
+  EXPECT_EQ(copy.request(0), LockRequest::kFailed);
 }
 
 TEST_F(MutexSemTest, BackslashesReachTheSystemAsSlashes) {
@@ -158,7 +158,7 @@ TEST_F(MutexSemTest, BackslashesReachTheSystemAsSlashes) {
   EXPECT_EQ(lock.find('/'), std::string::npos);  // the caller's name is unchanged
   Helper other({"hold", slashed, native()});     // the same mutex by its system name
   ASSERT_TRUE(other.started());
-  EXPECT_EQ(mutex.release(), 0);
+  EXPECT_EQ(mutex.release(), SemChange::kDone);
   ASSERT_TRUE(waitFor(native("held")));
   EXPECT_EQ(contents(native("held")), "0");
   signal(native("go"), "");

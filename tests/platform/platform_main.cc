@@ -25,15 +25,16 @@ int helper(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[2] : "";
   if ((mode == "hold" || mode == "die") && argc == 5) {
     MutexSem mutex(argv[3], false, true);
-    const int got = mutex.request(-1);
+    // The parent reads the specified numbers: 0 owned, 2 owner died.
+    const int got = static_cast<int>(mutex.request(-1));
     signal(std::string(argv[4]) + "/held", std::to_string(got));
     if (mode == "die") std::_Exit(got);
     if (!waitFor(std::string(argv[4]) + "/go")) return 90;
-    return mutex.release();
+    return static_cast<int>(mutex.release());
   }
   if (mode == "post" && argc == 4) {
     EventSem event(argv[3], true);
-    return event.post();
+    return static_cast<int>(event.post());
   }
   return 99;
 }

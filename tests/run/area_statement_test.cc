@@ -31,6 +31,7 @@ Statement parse(const char* line, NodeAddress address = {}, int32_t defaultDays 
     s.area = parseAreaStatement(s.run, line, &s.key);
   } catch (const TextFailure& failure) {
     s.failure = failure.text;
+    EXPECT_STREQ(failure.what(), failure.text.c_str());  // a std::exception of the same text
   }
   return s;
 }

@@ -34,27 +34,27 @@ void EventSem::closeHandle() {
   errorNo = static_cast<int32_t>(DosCloseEventSem(systemHandle(handle)));
 }
 
-int EventSem::post() {
-  if (handle == -1) return 1;
+SemChange EventSem::post() {
+  if (handle == -1) return SemChange::kFailed;
   const APIRET rc = DosPostEventSem(systemHandle(handle));
   errorNo = static_cast<int32_t>(rc);
-  return rc == NO_ERROR || rc == ERROR_ALREADY_POSTED ? 0 : 1;
+  return rc == NO_ERROR || rc == ERROR_ALREADY_POSTED ? SemChange::kDone : SemChange::kFailed;
 }
 
-int EventSem::reset() {
-  if (handle == -1) return 1;
+SemChange EventSem::reset() {
+  if (handle == -1) return SemChange::kFailed;
   ULONG posts = 0;
   const APIRET rc = DosResetEventSem(systemHandle(handle), &posts);
   errorNo = static_cast<int32_t>(rc);
-  return rc == NO_ERROR || rc == ERROR_ALREADY_RESET ? 0 : 1;
+  return rc == NO_ERROR || rc == ERROR_ALREADY_RESET ? SemChange::kDone : SemChange::kFailed;
 }
 
-int EventSem::wait(int32_t timeoutMs) {
-  if (handle == -1) return -1;
+EventWait EventSem::wait(int32_t timeoutMs) {
+  if (handle == -1) return EventWait::kFailed;
   const APIRET rc = DosWaitEventSem(systemHandle(handle), static_cast<ULONG>(timeoutMs));
   errorNo = static_cast<int32_t>(rc);
-  if (rc == NO_ERROR) return 0;
-  return rc == ERROR_TIMEOUT ? 1 : -1;
+  if (rc == NO_ERROR) return EventWait::kPosted;
+  return rc == ERROR_TIMEOUT ? EventWait::kTimedOut : EventWait::kFailed;
 }
 
 }  // namespace linktrail

@@ -21,29 +21,25 @@ std::string asideName(const char* name) {
   return std::string(name) + ".old";
 }
 
-// The system's return code as the errno of the C runtime, for the messages
-// that name a failure.
-int failedWith(APIRET code) {
+constexpr char kNotRegular[] = "not a regular file";
+
+// The system's return code as the errno of the C runtime, as the messages
+// show the reasons of the C library's calls.
+Status failedWith(const char* name, APIRET code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      errno = ENOENT;
-      break;
+      return Status::systemError(name, ENOENT);
     case ERROR_ACCESS_DENIED:
-      errno = EACCES;
-      break;
+      return Status::systemError(name, EACCES);
     default:
-      errno = EIO;
+      return Status::systemError(name, EIO);
   }
-  return 1;
 }
-
-// Per thread, as errno is: the scan may open packets on reader threads.
-thread_local int lastOpenFailure = 0;
 
 }  // namespace
 
-FILE* openFile(const char* name, const char* mode, const char* share) {
+Result<FILE*> openFile(const char* name, const char* mode, const char* share) {
   int flag = SH_DENYNO;
   if (share != nullptr) {
     const bool denyRead = std::strchr(share, 'r') != nullptr;
@@ -59,64 +55,62 @@ FILE* openFile(const char* name, const char* mode, const char* share) {
   // name. It goes back before anything reads the file, or the next run would
   // take a good base for a missing one.
   if (file == nullptr && mode[0] != 'w') {
-    const int error = errno;  // the open's reason, unless the file comes back
-    if (DosMove(asideName(name).c_str(), name) == NO_ERROR)
-      file = os2_fsopen(name, mode, flag);
-    else
-      errno = error;
+    // The open's reason, unless the file comes back.
+    Status failed = Status::lastSystemError(name);
+    if (DosMove(asideName(name).c_str(), name) != NO_ERROR) return failed;
+    file = os2_fsopen(name, mode, flag);
   }
   // The C runtime keeps the reason in errno, in the C library's terms.
-  if (file == nullptr) lastOpenFailure = errno;
+  if (file == nullptr) return Status::lastSystemError(name);
   return file;
 }
 
-FILE* createNewFile(const char* name, const char* mode) {
+Result<FILE*> createNewFile(const char* name, const char* mode) {
   removeFile(name);  // left by a run that was killed
   // A directory stays; the open fails on it with the reason it always gave.
   if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
   const bool binary = std::strchr(mode, 'b') != nullptr;
   const int handle = os2_sopen(
       name, OS2_O_WRONLY | OS2_O_CREAT | OS2_O_EXCL | (binary ? OS2_O_BINARY : 0), SH_DENYNO, 0666);
-  FILE* file = handle >= 0 ? os2_fdopen(handle, binary ? "wb" : "w") : nullptr;
+  if (handle < 0) return Status::lastSystemError(name);
+  FILE* file = os2_fdopen(handle, binary ? "wb" : "w");
   if (file == nullptr) {
-    lastOpenFailure = errno;
-    if (handle >= 0) {
-      os2_close(handle);
-      DosDelete(name);  // the new file was made: it goes again
-      errno = lastOpenFailure;
-    }
+    Status failed = Status::lastSystemError(name);
+    os2_close(handle);
+    DosDelete(name);  // the new file was made: it goes again
+    return failed;
   }
   return file;
 }
 
 // The system has no links to follow.
-FILE* openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
+Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
   *notRegular = pathKind(name) == PathKind::kDirectory;
-  if (*notRegular) return nullptr;
-  FILE* file = openFile(name, "rb");
-  if (file == nullptr) return nullptr;
+  if (*notRegular) return Status::failure(name, kNotRegular);
+  Result<FILE*> opened = openFile(name, "rb");
+  if (!opened.ok()) return opened;
+  FILE* file = opened.value();
   const long measured = openFileSize(file);
   if (measured < 0) {
     std::fclose(file);
     *notRegular = true;
-    return nullptr;
+    return Status::failure(name, kNotRegular);
   }
   if (size != nullptr) *size = measured;
   return file;
 }
 
-int copyFileMode(const char* from, const char* to) {
+Status copyFileMode(const char* from, const char* to) {
   FILESTATUS3 source{};
   FILESTATUS3 target{};
-  if (DosQueryPathInfo(from, FIL_STANDARD, &source, sizeof source) != NO_ERROR ||
-      DosQueryPathInfo(to, FIL_STANDARD, &target, sizeof target) != NO_ERROR)
-    return 1;
+  if (const APIRET rc = DosQueryPathInfo(from, FIL_STANDARD, &source, sizeof source);
+      rc != NO_ERROR)
+    return failedWith(from, rc);
+  if (const APIRET rc = DosQueryPathInfo(to, FIL_STANDARD, &target, sizeof target); rc != NO_ERROR)
+    return failedWith(to, rc);
   target.attrFile = (target.attrFile & ~FILE_READONLY) | (source.attrFile & FILE_READONLY);
-  return DosSetPathInfo(to, FIL_STANDARD, &target, sizeof target, 0) == NO_ERROR ? 0 : 1;
-}
-
-int openFailure() {
-  return lastOpenFailure;
+  const APIRET rc = DosSetPathInfo(to, FIL_STANDARD, &target, sizeof target, 0);
+  return rc == NO_ERROR ? Status() : failedWith(to, rc);
 }
 
 PathKind pathKind(const char* name) {
@@ -170,37 +164,35 @@ int removeFile(const char* name) {
   return DosDelete(name) == NO_ERROR ? 0 : 1;
 }
 
-int renameFile(const char* from, const char* to) {
+Status renameFile(const char* from, const char* to) {
   const APIRET moved = DosMove(from, to);
-  return moved == NO_ERROR ? 0 : failedWith(moved);
+  return moved == NO_ERROR ? Status() : failedWith(from, moved);
 }
 
-int replaceFile(const char* from, const char* to) {
-  if (DosMove(from, to) == NO_ERROR) return 0;
+Status replaceFile(const char* from, const char* to) {
+  if (DosMove(from, to) == NO_ERROR) return {};
   // DosMove never replaces: the old file steps aside first and comes back
   // if the move fails, so `to` is never lost (openFile brings it back after
   // a kill in between).
   const std::string aside = asideName(to);
   removeFile(aside.c_str());
   APIRET moved = DosMove(to, aside.c_str());
-  if (moved != NO_ERROR) return failedWith(moved);
+  if (moved != NO_ERROR) return failedWith(to, moved);
   moved = DosMove(from, to);
   if (moved != NO_ERROR) {
     DosMove(aside.c_str(), to);
-    return failedWith(moved);
+    return failedWith(from, moved);
   }
   removeFile(aside.c_str());
-  return 0;
+  return {};
 }
 
-int truncateFile(const char* name, long size) {
+Status truncateFile(const char* name, long size) {
   FILE* file = os2_fsopen(name, "r+b", SH_DENYNO);
-  if (file == nullptr) return 1;
-  const bool cut = os2_chsize(fileno(file), size) == 0;
-  const int error = errno;
+  if (file == nullptr) return Status::lastSystemError(name);
+  Status cut = os2_chsize(fileno(file), size) == 0 ? Status() : Status::lastSystemError(name);
   std::fclose(file);
-  errno = error;
-  return cut ? 0 : 1;
+  return cut;
 }
 
 bool systemFullPath(const char* path, std::string* result) {

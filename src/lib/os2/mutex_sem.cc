@@ -33,32 +33,32 @@ MutexSem::MutexSem(const char* name, bool acquire, bool shared) : errNo(0) {
 }
 
 void MutexSem::closeHandle() {
-  release();
+  static_cast<void>(release());  // not owned is no failure when the last copy goes
   errorNo = static_cast<int32_t>(DosCloseMutexSem(systemHandle(handle)));
 }
 
-int MutexSem::request(int32_t timeoutMs) {
-  if (handle == -1) return -1;
+LockRequest MutexSem::request(int32_t timeoutMs) {
+  if (handle == -1) return LockRequest::kFailed;
   // -1 becomes SEM_INDEFINITE_WAIT.
   const APIRET rc = DosRequestMutexSem(systemHandle(handle), static_cast<ULONG>(timeoutMs));
   errorNo = static_cast<int32_t>(rc);
   switch (rc) {
     case NO_ERROR:
-      return 0;
+      return LockRequest::kOwned;
     case ERROR_TIMEOUT:
-      return 1;
+      return LockRequest::kTimedOut;
     case ERROR_SEM_OWNER_DIED:
-      return 2;
+      return LockRequest::kOwnerDied;
     default:
-      return -1;
+      return LockRequest::kFailed;
   }
 }
 
-int MutexSem::release() {
-  if (handle == -1) return 1;
+SemChange MutexSem::release() {
+  if (handle == -1) return SemChange::kFailed;
   const APIRET rc = DosReleaseMutexSem(systemHandle(handle));
   errorNo = static_cast<int32_t>(rc);
-  return rc == NO_ERROR ? 0 : 1;
+  return rc == NO_ERROR ? SemChange::kDone : SemChange::kFailed;
 }
 
 const char* singleInstanceMutexName() {

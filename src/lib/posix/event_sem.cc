@@ -25,37 +25,37 @@ void EventSem::closeHandle() {
   errorNo = ::close(static_cast<int>(handle)) == 0 ? 0 : errno;
 }
 
-int EventSem::post() {
-  if (handle == -1) return 1;
+SemChange EventSem::post() {
+  if (handle == -1) return SemChange::kFailed;
   const bool done = ::pwrite(static_cast<int>(handle), "1", 1, 0) == 1;
   errorNo = done ? 0 : errno;
-  return done ? 0 : 1;
+  return done ? SemChange::kDone : SemChange::kFailed;
 }
 
-int EventSem::reset() {
-  if (handle == -1) return 1;
+SemChange EventSem::reset() {
+  if (handle == -1) return SemChange::kFailed;
   const bool done = ::pwrite(static_cast<int>(handle), "0", 1, 0) == 1;
   errorNo = done ? 0 : errno;
-  return done ? 0 : 1;
+  return done ? SemChange::kDone : SemChange::kFailed;
 }
 
-int EventSem::wait(int32_t timeoutMs) {
-  if (handle == -1) return -1;
+EventWait EventSem::wait(int32_t timeoutMs) {
+  if (handle == -1) return EventWait::kFailed;
   const long long deadline = nowMs() + timeoutMs;
   for (;;) {
     char state = 0;
     const ssize_t got = ::pread(static_cast<int>(handle), &state, 1, 0);
     if (got < 0) {
       errorNo = errno;
-      return -1;
+      return EventWait::kFailed;
     }
     if (got == 1 && state == '1') {
       errorNo = 0;
-      return 0;
+      return EventWait::kPosted;
     }
     if (timeoutMs >= 0 && nowMs() >= deadline) {
       errorNo = ETIMEDOUT;
-      return 1;
+      return EventWait::kTimedOut;
     }
     pauseMs(5);
   }

@@ -16,58 +16,57 @@
 namespace linktrail {
 
 namespace {
-// Per thread, as errno is: the scan may open packets on reader threads.
-thread_local int lastOpenFailure = 0;
+constexpr char kNotRegular[] = "not a regular file";
 }  // namespace
 
-FILE* openFile(const char* name, const char* mode, const char* /*share*/) {
+Result<FILE*> openFile(const char* name, const char* mode, const char* /*share*/) {
   // POSIX has no share modes; the single-instance lock keeps runs apart.
   std::string stdioMode;
   for (const char* m = mode; *m != '\0'; ++m)
     if (*m != 't') stdioMode += *m;  // text and binary are the same here
   FILE* file = std::fopen(systemPath(name).c_str(), stdioMode.c_str());
-  if (file == nullptr) lastOpenFailure = errno;
+  if (file == nullptr) return Status::lastSystemError(name);
   return file;
 }
 
-FILE* createNewFile(const char* name, const char* mode) {
+Result<FILE*> createNewFile(const char* name, const char* mode) {
   const std::string path = systemPath(name);
   ::unlink(path.c_str());  // a link goes, not what it points at
   // A directory stays; the open fails on it with the reason it always gave.
   if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    lastOpenFailure = errno;
-    return nullptr;
-  }
+  if (fd < 0) return Status::lastSystemError(name);
   FILE* file = ::fdopen(fd, std::strchr(mode, 'b') != nullptr ? "wb" : "w");
   if (file == nullptr) {
-    lastOpenFailure = errno;
+    Status failed = Status::lastSystemError(name);
     ::close(fd);
     ::unlink(path.c_str());
-    errno = lastOpenFailure;
+    return failed;
   }
   return file;
 }
 
-FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
   *notRegular = false;
   const std::string path = systemPath(name);
   // Without O_NONBLOCK the open of a FIFO waits for a writer, for good.
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
   const int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
-    lastOpenFailure = errno;
+    Status failed = Status::lastSystemError(name);
     struct stat info;
-    if (errno == ELOOP && !followLink && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    if (failed.error() == ELOOP && !followLink && ::lstat(path.c_str(), &info) == 0 &&
+        S_ISLNK(info.st_mode)) {
       *notRegular = true;
-    return nullptr;
+      return Status::failure(name, kNotRegular);
+    }
+    return failed;
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     *notRegular = true;
     ::close(fd);
-    return nullptr;
+    return Status::failure(name, kNotRegular);
   }
   if (size != nullptr)
     *size = info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > LONG_MAX
@@ -78,20 +77,19 @@ FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long*
   ::fcntl(fd, F_SETFL, 0);
   FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) {
-    lastOpenFailure = errno;
+    Status failed = Status::lastSystemError(name);
     ::close(fd);
+    return failed;
   }
   return file;
 }
 
-int copyFileMode(const char* from, const char* to) {
+Status copyFileMode(const char* from, const char* to) {
   struct stat info;
-  if (::stat(systemPath(from).c_str(), &info) != 0) return 1;
-  return ::chmod(systemPath(to).c_str(), info.st_mode & 07777) == 0 ? 0 : 1;
-}
-
-int openFailure() {
-  return lastOpenFailure;
+  if (::stat(systemPath(from).c_str(), &info) != 0) return Status::lastSystemError(from);
+  if (::chmod(systemPath(to).c_str(), info.st_mode & 07777) != 0)
+    return Status::lastSystemError(to);
+  return {};
 }
 
 PathKind pathKind(const char* name) {
@@ -155,24 +153,30 @@ int removeFile(const char* name) {
   return ::unlink(path.c_str()) == 0 ? 0 : 1;
 }
 
-int renameFile(const char* from, const char* to) {
+Status renameFile(const char* from, const char* to) {
   const std::string source = systemPath(from);
   const std::string target = systemPath(to);
   // link() + unlink() refuses an existing target atomically, as the DOS-family
   // systems do; where hard links are not supported, check and rename.
-  if (::link(source.c_str(), target.c_str()) == 0) return ::unlink(source.c_str()) == 0 ? 0 : 1;
-  if (errno == EEXIST) return 1;
+  if (::link(source.c_str(), target.c_str()) == 0)
+    return ::unlink(source.c_str()) == 0 ? Status() : Status::lastSystemError(from);
+  if (errno == EEXIST) return Status::systemError(from, EEXIST);
   struct stat info;
-  if (::lstat(target.c_str(), &info) == 0) return 1;
-  return std::rename(source.c_str(), target.c_str()) == 0 ? 0 : 1;
+  if (::lstat(target.c_str(), &info) == 0) return Status::systemError(from, EEXIST);
+  return std::rename(source.c_str(), target.c_str()) == 0 ? Status()
+                                                          : Status::lastSystemError(from);
 }
 
-int replaceFile(const char* from, const char* to) {
-  return std::rename(systemPath(from).c_str(), systemPath(to).c_str()) == 0 ? 0 : 1;
+Status replaceFile(const char* from, const char* to) {
+  return std::rename(systemPath(from).c_str(), systemPath(to).c_str()) == 0
+             ? Status()
+             : Status::lastSystemError(from);
 }
 
-int truncateFile(const char* name, long size) {
-  return ::truncate(systemPath(name).c_str(), static_cast<off_t>(size)) == 0 ? 0 : 1;
+Status truncateFile(const char* name, long size) {
+  return ::truncate(systemPath(name).c_str(), static_cast<off_t>(size)) == 0
+             ? Status()
+             : Status::lastSystemError(name);
 }
 
 bool systemFullPath(const char* path, std::string* result) {

@@ -71,22 +71,22 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: always system-
 }
 
 void MutexSem::closeHandle() {
-  release();
+  static_cast<void>(release());  // not owned is no failure when the last copy goes
   errorNo = ::close(static_cast<int>(handle)) == 0 ? 0 : errno;
 }
 
-int MutexSem::request(int32_t timeoutMs) {
-  if (handle == -1) return -1;
+LockRequest MutexSem::request(int32_t timeoutMs) {
+  if (handle == -1) return LockRequest::kFailed;
   const int fd = static_cast<int>(handle);
   const long long deadline = nowMs() + timeoutMs;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       errorNo = errno;
-      return -1;
+      return LockRequest::kFailed;
     }
     if (timeoutMs >= 0 && nowMs() >= deadline) {
       errorNo = ETIMEDOUT;
-      return 1;
+      return LockRequest::kTimedOut;
     }
     pauseMs(10);
   }
@@ -96,30 +96,30 @@ int MutexSem::request(int32_t timeoutMs) {
   const std::string own = ownMark();
   const bool abandoned = !mark.empty() && mark != own;
   if (::ftruncate(fd, 0) == 0) static_cast<void>(::pwrite(fd, own.data(), own.size(), 0));
-  return abandoned ? 2 : 0;
+  return abandoned ? LockRequest::kOwnerDied : LockRequest::kOwned;
 }
 
-int MutexSem::release() {
-  if (handle == -1) return 1;
+SemChange MutexSem::release() {
+  if (handle == -1) return SemChange::kFailed;
   const int fd = static_cast<int>(handle);
   // Only the owner releases. Another open of the lock file that holds it
   // makes this try fail; when nobody held it, the file has no mark of this
   // process and the try is undone.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     errorNo = EPERM;
-    return 1;
+    return SemChange::kFailed;
   }
   if (markIn(fd) != ownMark()) {
     ::flock(fd, LOCK_UN);
     errorNo = EPERM;
-    return 1;
+    return SemChange::kFailed;
   }
   if (::ftruncate(fd, 0) != 0 || ::flock(fd, LOCK_UN) != 0) {
     errorNo = errno;
-    return 1;
+    return SemChange::kFailed;
   }
   errorNo = 0;
-  return 0;
+  return SemChange::kDone;
 }
 
 const char* singleInstanceMutexName() {

@@ -33,28 +33,28 @@ void EventSem::closeHandle() {
       ::CloseHandle(systemHandle(handle)) != FALSE ? 0 : static_cast<int32_t>(::GetLastError());
 }
 
-int EventSem::post() {
-  if (handle == -1) return 1;
+SemChange EventSem::post() {
+  if (handle == -1) return SemChange::kFailed;
   const bool done = ::SetEvent(systemHandle(handle)) != 0;
   errorNo = done ? 0 : static_cast<int32_t>(::GetLastError());
-  return done ? 0 : 1;
+  return done ? SemChange::kDone : SemChange::kFailed;
 }
 
-int EventSem::reset() {
-  if (handle == -1) return 1;
+SemChange EventSem::reset() {
+  if (handle == -1) return SemChange::kFailed;
   const bool done = ::ResetEvent(systemHandle(handle)) != 0;
   errorNo = done ? 0 : static_cast<int32_t>(::GetLastError());
-  return done ? 0 : 1;
+  return done ? SemChange::kDone : SemChange::kFailed;
 }
 
-int EventSem::wait(int32_t timeoutMs) {
-  if (handle == -1) return -1;
+EventWait EventSem::wait(int32_t timeoutMs) {
+  if (handle == -1) return EventWait::kFailed;
   const DWORD result = ::WaitForSingleObject(systemHandle(handle), static_cast<DWORD>(timeoutMs));
   errorNo = static_cast<int32_t>(result);
-  if (result == WAIT_OBJECT_0) return 0;
-  if (result == WAIT_TIMEOUT) return 1;
+  if (result == WAIT_OBJECT_0) return EventWait::kPosted;
+  if (result == WAIT_TIMEOUT) return EventWait::kTimedOut;
   if (result == WAIT_FAILED) errorNo = static_cast<int32_t>(::GetLastError());
-  return -1;
+  return EventWait::kFailed;
 }
 
 }  // namespace linktrail

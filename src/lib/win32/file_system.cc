@@ -19,8 +19,8 @@
 namespace linktrail {
 
 namespace {
-// Per thread, as errno is: the scan may open packets on reader threads.
-thread_local int lastOpenFailure = 0;
+
+constexpr char kNotRegular[] = "not a regular file";
 
 FILE* openShared(const char* name, const char* mode, const char* share) {
   // The runtime opens in text mode unless the mode says "b": lines of the
@@ -36,14 +36,14 @@ FILE* openShared(const char* name, const char* mode, const char* share) {
 }
 }  // namespace
 
-FILE* openFile(const char* name, const char* mode, const char* share) {
+Result<FILE*> openFile(const char* name, const char* mode, const char* share) {
   // The C runtime keeps the reason in errno, in the C library's terms.
   FILE* file = openShared(name, mode, share);
-  if (file == nullptr) lastOpenFailure = errno;
+  if (file == nullptr) return Status::lastSystemError(name);
   return file;
 }
 
-FILE* createNewFile(const char* name, const char* mode) {
+Result<FILE*> createNewFile(const char* name, const char* mode) {
   removeFile(name);  // left by a run that was killed
   // A directory stays; the open fails on it with the reason it always gave.
   if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
@@ -53,34 +53,34 @@ FILE* createNewFile(const char* name, const char* mode) {
   const errno_t failed =
       ::_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT),
                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  FILE* file = failed == 0 ? ::_fdopen(fd, binary ? "wb" : "w") : nullptr;
+  if (failed != 0) return Status::lastSystemError(name);
+  FILE* file = ::_fdopen(fd, binary ? "wb" : "w");
   if (file == nullptr) {
-    lastOpenFailure = errno;
-    if (fd >= 0) {
-      ::_close(fd);
-      std::remove(name);  // the new file was made: it goes again
-      errno = lastOpenFailure;
-    }
+    Status notOpened = Status::lastSystemError(name);
+    ::_close(fd);
+    std::remove(name);  // the new file was made: it goes again
+    return notOpened;
   }
   return file;
 }
 
-FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
   *notRegular = false;
   const DWORD attributes = ::GetFileAttributesA(name);
   if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     *notRegular = true;
-    return nullptr;
+    return Status::failure(name, kNotRegular);
   }
-  FILE* file = openFile(name, "rb");
-  if (file == nullptr) return nullptr;
+  Result<FILE*> opened = openFile(name, "rb");
+  if (!opened.ok()) return opened;
+  FILE* file = opened.value();
   const long measured = openFileSize(file);
   if (measured < 0 && ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
                           FILE_TYPE_DISK) {
     std::fclose(file);
     *notRegular = true;
-    return nullptr;
+    return Status::failure(name, kNotRegular);
   }
   if (size != nullptr) *size = measured;
   return file;
@@ -89,12 +89,8 @@ FILE* openRegularFile(const char* name, bool followLink, bool* notRegular, long*
 // A new file takes the directory's defaults, as the one it replaces had
 // unless someone set its attributes; a read-only one cannot be replaced by
 // a move at all, and the move reports that.
-int copyFileMode(const char* /*from*/, const char* /*to*/) {
-  return 0;
-}
-
-int openFailure() {
-  return lastOpenFailure;
+Status copyFileMode(const char* /*from*/, const char* /*to*/) {
+  return {};
 }
 
 PathKind pathKind(const char* name) {
@@ -156,50 +152,43 @@ int removeFile(const char* name) {
 
 namespace {
 
-// The moves report through GetLastError; the messages that name a failure
-// read errno, as the C runtime leaves it.
-int moveFailed() {
+// The moves report through GetLastError; the messages show the reason in the
+// C runtime's terms, as for the other services.
+Status moveFailed(const char* from) {
   switch (::GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      errno = ENOENT;
-      break;
+      return Status::systemError(from, ENOENT);
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
-      errno = EEXIST;
-      break;
+      return Status::systemError(from, EEXIST);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      errno = ENOSPC;
-      break;
+      return Status::systemError(from, ENOSPC);
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-      errno = EACCES;
-      break;
+      return Status::systemError(from, EACCES);
     default:
-      errno = EIO;
+      return Status::systemError(from, EIO);
   }
-  return 1;
 }
 
 }  // namespace
 
-int renameFile(const char* from, const char* to) {
-  return ::MoveFileA(from, to) != FALSE ? 0 : moveFailed();
+Status renameFile(const char* from, const char* to) {
+  return ::MoveFileA(from, to) != FALSE ? Status() : moveFailed(from);
 }
 
-int replaceFile(const char* from, const char* to) {
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? 0 : moveFailed();
+Status replaceFile(const char* from, const char* to) {
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? Status() : moveFailed(from);
 }
 
-int truncateFile(const char* name, long size) {
+Status truncateFile(const char* name, long size) {
   FILE* file = std::fopen(name, "r+b");
-  if (file == nullptr) return 1;
-  const bool cut = ::_chsize(::_fileno(file), size) == 0;
-  const int error = errno;
+  if (file == nullptr) return Status::lastSystemError(name);
+  Status cut = ::_chsize(::_fileno(file), size) == 0 ? Status() : Status::lastSystemError(name);
   std::fclose(file);
-  errno = error;
-  return cut ? 0 : 1;
+  return cut;
 }
 
 bool systemFullPath(const char* path, std::string* result) {

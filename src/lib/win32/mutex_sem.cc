@@ -33,40 +33,40 @@ MutexSem::MutexSem(const char* name, bool acquire, bool /*shared: named mutexes 
 }
 
 void MutexSem::closeHandle() {
-  release();
+  static_cast<void>(release());  // not owned is no failure when the last copy goes
   errorNo =
       ::CloseHandle(systemHandle(handle)) != FALSE ? 0 : static_cast<int32_t>(::GetLastError());
 }
 
-int MutexSem::request(int32_t timeoutMs) {
-  if (handle == -1) return -1;
+LockRequest MutexSem::request(int32_t timeoutMs) {
+  if (handle == -1) return LockRequest::kFailed;
   // -1 becomes INFINITE (0xFFFFFFFF).
   const DWORD result = ::WaitForSingleObject(systemHandle(handle), static_cast<DWORD>(timeoutMs));
   errorNo = static_cast<int32_t>(result);
   switch (result) {
     case WAIT_OBJECT_0:
-      return 0;
+      return LockRequest::kOwned;
     case WAIT_TIMEOUT:
-      return 1;
+      return LockRequest::kTimedOut;
     case WAIT_ABANDONED:
-      return 2;
+      return LockRequest::kOwnerDied;
     case WAIT_FAILED:
       errorNo = static_cast<int32_t>(::GetLastError());
-      return -1;
+      return LockRequest::kFailed;
     default:
-      return -1;
+      return LockRequest::kFailed;
   }
 }
 
-int MutexSem::release() {
-  if (handle == -1) return 1;
+SemChange MutexSem::release() {
+  if (handle == -1) return SemChange::kFailed;
   if (::ReleaseMutex(systemHandle(handle)) != FALSE) {
     errorNo = 0;
-    return 0;
+    return SemChange::kDone;
   }
   // ERROR_NOT_OWNER (288) when this process does not hold it.
   errorNo = static_cast<int32_t>(::GetLastError());
-  return 1;
+  return SemChange::kFailed;
 }
 
 const char* singleInstanceMutexName() {

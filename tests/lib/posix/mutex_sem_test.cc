@@ -37,30 +37,31 @@ TEST(PosixMutexSem, SecondOpenerTimesOutUntilTheOwnerReleases) {
   LockName name;
   MutexSem first(name.get(), false, true);
   MutexSem second(name.get(), false, true);
-  EXPECT_EQ(first.request(0), 0);
+  EXPECT_EQ(first.request(0), LockRequest::kOwned);
   EXPECT_EQ(first.error(), 0);
-  EXPECT_EQ(second.request(50), 1);
-  EXPECT_EQ(second.release(), 1);  // not the owner
-  EXPECT_EQ(first.release(), 0);
-  EXPECT_EQ(second.request(50), 0);
-  EXPECT_EQ(first.request(0), 1);
+  EXPECT_EQ(second.request(50), LockRequest::kTimedOut);
+  EXPECT_EQ(second.release(), SemChange::kFailed);  // not the owner
+  EXPECT_EQ(first.release(), SemChange::kDone);
+  EXPECT_EQ(second.request(50), LockRequest::kOwned);
+  EXPECT_EQ(first.request(0), LockRequest::kTimedOut);
 }
 
 TEST(PosixMutexSem, AcquireOnConstructionOwnsIt) {
   LockName name;
   MutexSem owner(name.get(), true, true);
   MutexSem other(name.get(), false, true);
-  EXPECT_EQ(other.request(0), 1);
-  EXPECT_EQ(owner.request(0), 0);  // already its own: not taken over from a dead owner
+  EXPECT_EQ(other.request(0), LockRequest::kTimedOut);
+  EXPECT_EQ(owner.request(0),
+            LockRequest::kOwned);  // already its own: not taken over from a dead owner
 }
 
 TEST(PosixMutexSem, BackslashesAndSlashesNameTheSameLock) {
   const std::string base = "sem32" + std::to_string(::getpid());
   MutexSem dos(("\\" + base + "\\Lock").c_str(), false, true);
   MutexSem unix(("/" + base + "/Lock").c_str(), false, true);
-  EXPECT_EQ(dos.request(0), 0);
-  EXPECT_EQ(unix.request(0), 1);
-  EXPECT_EQ(dos.release(), 0);
+  EXPECT_EQ(dos.request(0), LockRequest::kOwned);
+  EXPECT_EQ(unix.request(0), LockRequest::kTimedOut);
+  EXPECT_EQ(dos.release(), SemChange::kDone);
   std::filesystem::remove("/tmp/_" + base + "_Lock.lock");
 }
 
@@ -69,15 +70,15 @@ TEST(PosixMutexSem, TheLastCopyReleases) {
   MutexSem probe(name.get(), false, true);
   {
     auto* owner = new MutexSem(name.get(), false, true);
-    ASSERT_EQ(owner->request(0), 0);
+    ASSERT_EQ(owner->request(0), LockRequest::kOwned);
     MutexSem copy(*owner);
     delete owner;
-    EXPECT_EQ(probe.request(0), 1);  // the copy still holds it
+    EXPECT_EQ(probe.request(0), LockRequest::kTimedOut);  // the copy still holds it
     MutexSem assigned(probe);
     assigned = copy;
-    EXPECT_EQ(probe.request(0), 1);
+    EXPECT_EQ(probe.request(0), LockRequest::kTimedOut);
   }
-  EXPECT_EQ(probe.request(0), 0);
+  EXPECT_EQ(probe.request(0), LockRequest::kOwned);
 }
 
 TEST(PosixMutexSem, OwnerThatEndedWithoutReleasingIsTakenOverAtOnce) {
@@ -86,25 +87,26 @@ TEST(PosixMutexSem, OwnerThatEndedWithoutReleasingIsTakenOverAtOnce) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     MutexSem owner(name.get(), false, true);
-    ::_exit(owner.request(0) == 0 ? 0 : 1);  // ends holding it, no destructor runs
+    ::_exit(owner.request(0) == LockRequest::kOwned ? 0
+                                                    : 1);  // ends holding it, no destructor runs
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   MutexSem next(name.get(), false, true);
-  EXPECT_EQ(next.request(10000), 2);
-  EXPECT_EQ(next.release(), 0);
-  EXPECT_EQ(next.request(0), 0);  // released properly this time
+  EXPECT_EQ(next.request(10000), LockRequest::kOwnerDied);
+  EXPECT_EQ(next.release(), SemChange::kDone);
+  EXPECT_EQ(next.request(0), LockRequest::kOwned);  // released properly this time
 }
 
 TEST(PosixMutexSem, LockThatCannotBeOpenedAnswersWithoutTheSystem) {
   const std::string tooLong(300, 'x');  // longer than a file name may be
   MutexSem lock(tooLong.c_str(), false, true);
   EXPECT_EQ(lock.error(), ENAMETOOLONG);
-  EXPECT_EQ(lock.request(0), -1);
-  EXPECT_EQ(lock.release(), 1);
+  EXPECT_EQ(lock.request(0), LockRequest::kFailed);
+  EXPECT_EQ(lock.release(), SemChange::kFailed);
   MutexSem copy(lock);
-  EXPECT_EQ(copy.request(0), -1);
+  EXPECT_EQ(copy.request(0), LockRequest::kFailed);
 }
 
 using test::TempDir;
@@ -123,14 +125,14 @@ TEST(PosixSingleInstanceLock, FileBesideTheConfigurationOfThisUserAlone) {
   EXPECT_EQ(singleInstanceLockDisplayName(node.name("node.cfg")),
             node.path("LinktrailAlreadyRunned.lock").string());
   EXPECT_EQ(modeOf(node.path("LinktrailAlreadyRunned.lock")), 0600u);
-  ASSERT_EQ(first.request(0), 0);
+  ASSERT_EQ(first.request(0), LockRequest::kOwned);
   // Another configuration of the same directory is the same node.
   MutexSem second = singleInstanceLock(node.name("other.cfg"));
-  EXPECT_EQ(second.request(50), 1);
+  EXPECT_EQ(second.request(50), LockRequest::kTimedOut);
   MutexSem elsewhere = singleInstanceLock(other.name("node.cfg"));
-  EXPECT_EQ(elsewhere.request(0), 0);
-  EXPECT_EQ(first.release(), 0);
-  EXPECT_EQ(second.request(0), 0);
+  EXPECT_EQ(elsewhere.request(0), LockRequest::kOwned);
+  EXPECT_EQ(first.release(), SemChange::kDone);
+  EXPECT_EQ(second.request(0), LockRequest::kOwned);
 }
 
 TEST(PosixSingleInstanceLock, LockFileOpenToOthersIsNarrowed) {
@@ -138,7 +140,7 @@ TEST(PosixSingleInstanceLock, LockFileOpenToOthersIsNarrowed) {
   node.write("LinktrailAlreadyRunned.lock", "");
   ::chmod(node.path("LinktrailAlreadyRunned.lock").c_str(), 0666);
   MutexSem lock = singleInstanceLock(node.name("node.cfg"));
-  EXPECT_EQ(lock.request(0), 0);
+  EXPECT_EQ(lock.request(0), LockRequest::kOwned);
   EXPECT_EQ(modeOf(node.path("LinktrailAlreadyRunned.lock")), 0600u);
 }
 
@@ -178,7 +180,7 @@ TEST(PosixSingleInstanceLock, PlantedLockFilesAreRefusedUntouched) {
     row.plant(node);
     MutexSem lock = singleInstanceLock(node.name("node.cfg"));
     EXPECT_EQ(lock.error(), row.error) << row.what;
-    EXPECT_EQ(lock.request(0), -1) << row.what;
+    EXPECT_EQ(lock.request(0), LockRequest::kFailed) << row.what;
     if (std::filesystem::exists(node.path("target"))) {
       EXPECT_EQ(node.read("target"), "kept\n") << row.what;
       EXPECT_EQ(modeOf(node.path("target")), 0600u) << row.what;
