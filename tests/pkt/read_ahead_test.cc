@@ -101,15 +101,15 @@ TEST(ReadAhead, EverySettingGivesTheBytesOfTheSequentialScan) {
     const Outcome alone = scanWith({0, 1, 0, 0}, kill);
     ASSERT_NE(alone.errors, "");  // the inbound has its faults
     ASSERT_GT(alone.newAreas, 0);
-    for (int threads : {1, 2, 4}) {
+    for (int readers : {1, 2, 4}) {
       for (std::size_t packets : {1u, 4u, 16u}) {
         // 0 bytes: every packet read by the scan thread; 8 KiB: the large
         // packets too; 64 KiB: a few at a time; 16 MiB: all in the ring.
         for (std::size_t bytes : {0u, 8u << 10, 64u << 10, 16u << 20}) {
           // Recorders or none, one or several: each area keeps its order.
           const int recorders = static_cast<int>(bytes % 3 + packets % 2);
-          const Outcome o = scanWith({threads, packets, bytes, recorders}, kill);
-          const std::string what = "threads " + std::to_string(threads) + ", packets " +
+          const Outcome o = scanWith({readers, packets, bytes, recorders}, kill);
+          const std::string what = "readers " + std::to_string(readers) + ", packets " +
                                    std::to_string(packets) + ", bytes " + std::to_string(bytes) +
                                    ", recorders " + std::to_string(recorders) +
                                    (kill ? ", KillPkt" : "");
