@@ -85,8 +85,8 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, const ReadAheadSetti
   const std::size_t n =
       std::min<std::size_t>(static_cast<std::size_t>(settings.readers), names.size());
   for (std::size_t k = 0; k < n; ++k) {
-    auto reader =
-        std::make_unique<Reader>(std::max<std::size_t>(settings.packets / n, 1), settings.bytes / n);
+    auto reader = std::make_unique<Reader>(std::max<std::size_t>(settings.packets / n, 1),
+                                           settings.bytes / n);
     if (reader->byteCap > 0 && !reader->ring) break;  // no room to read ahead into
     readers_.push_back(std::move(reader));
   }

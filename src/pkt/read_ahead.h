@@ -31,7 +31,8 @@ namespace linktrail {
 // What the readers call to read a packet, and how they are started:
 // readPacket and startThread in a run; the tests put faults in their place.
 struct ReadAheadHooks {
-  PacketRead (*read)(const std::string& name, PacketRoom& room) = readPacket;
+  using Read = PacketRead (*)(const std::string& name, PacketRoom& room);
+  Read read = readPacket;
   ThreadStarter start = startThread;
 };
 
@@ -119,7 +120,7 @@ class ReadAhead {
   void stopReaders();
 
   const std::vector<std::string>& names_;
-  PacketRead (*const read_)(const std::string& name, PacketRoom& room);
+  const ReadAheadHooks::Read read_;
   std::vector<std::unique_ptr<Reader>> readers_;  // all started, fixed while they run
 };
 

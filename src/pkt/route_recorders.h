@@ -41,8 +41,9 @@ struct RecorderSizes {
 // What a recorder calls for each route, and how the recorders are started:
 // recordRoute and startThread in a run; the tests put faults in their place.
 struct RecorderHooks {
-  void (*record)(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
-                 std::size_t pathLength, uint32_t runDay) = recordRoute;
+  using Record = void (*)(RouteNumbers& numbers, Area& area, const NodeAddress& own,
+                          const char* path, std::size_t pathLength, uint32_t runDay);
+  Record record = recordRoute;
   ThreadStarter start = startThread;
 };
 
@@ -106,8 +107,7 @@ class RouteRecorders {
 
   const uint32_t runDay_;
   const RecorderSizes sizes_;
-  void (*const record_)(RouteNumbers& numbers, Area& area, const NodeAddress& own,
-                        const char* path, std::size_t pathLength, uint32_t runDay);
+  const RecorderHooks::Record record_;
   std::vector<std::unique_ptr<Recorder>> recorders_;  // all started
 };
 
