@@ -79,7 +79,7 @@ bool ReadAhead::readerAwait(Reader& reader, Ready ready) {
 }
 
 ReadAhead::ReadAhead(const std::vector<std::string>& names, const ReadAheadSettings& settings,
-                     ReadAheadHooks hooks)
+                     const ReadAheadHooks& hooks)
     : names_(names), read_(hooks.read) {
   if (settings.readers <= 0 || names.size() < 2) return;
   const std::size_t n =

@@ -47,7 +47,7 @@ class ReadAhead {
 
   // Starts the readers on `names` (full names), which must outlive this.
   ReadAhead(const std::vector<std::string>& names, const ReadAheadSettings& settings,
-            ReadAheadHooks hooks = {});
+            const ReadAheadHooks& hooks = {});
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
   // Stops and joins the readers, also when the scan ends early.

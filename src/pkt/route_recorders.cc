@@ -23,7 +23,7 @@ std::size_t recorderOf(const Area& area, std::size_t count) {
 }  // namespace
 
 RouteRecorders::RouteRecorders(int threads, uint32_t runDay, const RecorderSizes& sizes,
-                               RecorderHooks hooks)
+                               const RecorderHooks& hooks)
     : runDay_(runDay), sizes_(sizes), record_(hooks.record) {
   try {
     for (int k = 0; k < threads; ++k) {
@@ -64,12 +64,12 @@ void RouteRecorders::record(Area& area, const NodeAddress& own, const char* path
   batch.routes.push_back({&area, own, batch.paths.size(), length});
   batch.paths.append(path, length);
   if (batch.routes.size() >= sizes_.batchRoutes || batch.paths.size() >= sizes_.batchBytes)
-    handOver(recorder);
+    handOver(recorder, sizes_.queuedBatches);
 }
 
-void RouteRecorders::handOver(Recorder& recorder) {
+void RouteRecorders::handOver(Recorder& recorder, std::size_t queuedBatches) {
   MutexLock lock(recorder.mutex);
-  while (!recorder.failure && recorder.queue.size() >= sizes_.queuedBatches) {
+  while (!recorder.failure && recorder.queue.size() >= queuedBatches) {
     recorder.scanWaiting = true;
     if (recorder.waiting) recorder.wake.notify_one();
     lock.wait(recorder.scanWake);
@@ -88,7 +88,8 @@ void RouteRecorders::handOver(Recorder& recorder) {
 void RouteRecorders::finish() {
   for (auto& recorder : recorders_) {
     recorder->scanSide.claim();
-    if (recorder->filling && !recorder->filling->routes.empty()) handOver(*recorder);
+    if (recorder->filling && !recorder->filling->routes.empty())
+      handOver(*recorder, sizes_.queuedBatches);
   }
   stopAll(false);
   for (auto& recorder : recorders_) {

@@ -53,7 +53,7 @@ class RouteRecorders {
   // thread cannot be started (started() is false, and the scan records the
   // routes itself).
   RouteRecorders(int threads, uint32_t runDay, const RecorderSizes& sizes = {},
-                 RecorderHooks hooks = {});
+                 const RecorderHooks& hooks = {});
   RouteRecorders(const RouteRecorders&) = delete;
   RouteRecorders& operator=(const RouteRecorders&) = delete;
   // Stops the recorders without waiting for the routes not yet recorded:
@@ -102,7 +102,8 @@ class RouteRecorders {
   // The next batch queued for the recorder, waiting for one; null once it is
   // stopped and nothing is left.
   static std::unique_ptr<Batch> nextBatch(Recorder& recorder);
-  void handOver(Recorder& recorder) REQUIRES(recorder.scanSide);
+  // Queues the batch being filled, waiting while `queuedBatches` are queued.
+  static void handOver(Recorder& recorder, std::size_t queuedBatches) REQUIRES(recorder.scanSide);
   void stopAll(bool dropQueued);
 
   const uint32_t runDay_;
