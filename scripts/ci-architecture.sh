@@ -337,17 +337,19 @@ def self_test():
 
 if sys.argv[1:]:
     sys.exit("usage: scripts/ci-architecture.sh")
-missed = self_test()
-for m in missed:
-    print(f"ci-architecture.sh: self-test: {m}", file=sys.stderr)
-if missed:
-    sys.exit(1)
-print(f"ci-architecture.sh: self-test: all {len(MISMATCHES)} planted mismatches caught")
+# The tree first, so that its own problems are shown even when the self-test
+# fails on them too.
 problems = check(".")
 for p in problems:
     print(p, file=sys.stderr)
 if problems:
     print(f"ci-architecture.sh: {PAGE} does not hold (see the list above)", file=sys.stderr)
     sys.exit(1)
+missed = self_test()
+for m in missed:
+    print(f"ci-architecture.sh: self-test: {m}", file=sys.stderr)
+if missed:
+    sys.exit(1)
+print(f"ci-architecture.sh: self-test: all {len(MISMATCHES)} planted mismatches caught")
 print(f"ci-architecture.sh: {PAGE} agrees with the code")
 PY

@@ -27,19 +27,19 @@ namespace {
 
 constexpr int32_t kLockWaitMs = 10000;
 
-// LINKTRAIL_READ_AHEAD=THREADS[,PACKETS[,BYTES[,RECORDERS]]] sets the scan's
+// LINKTRAIL_READ_AHEAD=READERS[,PACKETS[,BYTES[,RECORDERS]]] sets the scan's
 // threads for the tests that compare the settings and for the benchmarks. Every
 // setting gives the same outputs, so a sysop never needs it.
 void readAheadFromEnvironment(ReadAheadSettings* settings) {
   const char* text = std::getenv("LINKTRAIL_READ_AHEAD");
   if (text == nullptr) return;
-  unsigned long long threads = 0;
+  unsigned long long readers = 0;
   unsigned long long packets = 0;
   unsigned long long bytes = 0;
   unsigned long long recorders = 0;
   const int given =
-      std::sscanf(text, "%llu,%llu,%llu,%llu", &threads, &packets, &bytes, &recorders);
-  if (given >= 1) settings->threads = static_cast<int>(std::min(threads, 64ull));
+      std::sscanf(text, "%llu,%llu,%llu,%llu", &readers, &packets, &bytes, &recorders);
+  if (given >= 1) settings->readers = static_cast<int>(std::min(readers, 64ull));
   if (given >= 2) settings->packets = static_cast<std::size_t>(std::min(packets, 4096ull));
   if (given >= 3) settings->bytes = static_cast<std::size_t>(std::min(bytes, 1ull << 30));
   if (given >= 4) settings->recorders = static_cast<int>(std::min(recorders, 64ull));

@@ -92,7 +92,7 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
     return result;
   }
   if (static_cast<unsigned long>(size) > kMaxPacketBytes) {
-    result.kind = PacketRead::Kind::kOversized;
+    result.kind = PacketRead::Kind::kOverLimit;
     return result;
   }
 
@@ -113,7 +113,7 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
   if (!readWhole) {
     if (bytes == nullptr) bytes = room.make(needed);
     if (bytes == nullptr) {
-      result.kind = PacketRead::Kind::kTooLarge;
+      result.kind = PacketRead::Kind::kNoRoom;
       return result;
     }
     got = readFromStart(file.get(), bytes, whole);

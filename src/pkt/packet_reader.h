@@ -24,10 +24,10 @@ struct PacketRead {
   enum class Kind {
     kCannotOpen,  // openStatus says why
     kNotRegular,  // no ordinary file (a pipe, a directory), or it cannot be measured
-    kOversized,   // larger than kMaxPacketBytes: left unread
+    kOverLimit,   // larger than kMaxPacketBytes: left unread, whatever the room
     kFault,       // fails a check: `fault` says which
     kRead,        // passed the checks; `got` of its `whole` bytes are in `bytes`
-    kTooLarge,    // passed the checks on the file, but there is no room for it
+    kNoRoom,      // passed the checks on the file, but this room cannot take it
   };
   Kind kind = Kind::kRead;
   Status openStatus;

@@ -81,14 +81,14 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
     case PacketRead::Kind::kNotRegular:
       reportIncorrectPacket(run, name, "not a regular file");  // unmeasurable: keep it
       return;
-    case PacketRead::Kind::kOversized:
+    case PacketRead::Kind::kOverLimit:
       reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
       return;
     case PacketRead::Kind::kFault:
       reportIncorrectPacket(run, name, read.fault);
       if (run.KillPkt) removeFile(name.c_str());
       return;
-    case PacketRead::Kind::kTooLarge:
+    case PacketRead::Kind::kNoRoom:
       return;  // the caller reads it into a room that takes it
     case PacketRead::Kind::kRead:
       break;
@@ -118,12 +118,12 @@ void scanPackets(RunState& run) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     sayDot(run);
     ++run.packetCount;
-    ReadAhead::Packet* read = ahead.take(i);
-    if (read == nullptr || read->read.kind == PacketRead::Kind::kTooLarge) {
+    ReadAhead::Packet* taken = ahead.take(i);
+    if (taken == nullptr || taken->read.kind == PacketRead::Kind::kNoRoom) {
       BufferRoom room(&body);
       applyRead(run, names[i], readPacket(names[i], room), walk, &recorders);
     } else {
-      applyRead(run, names[i], read->read, read->walk, &recorders);
+      applyRead(run, names[i], taken->read, taken->walk, &recorders);
     }
     ahead.release(i);
   }

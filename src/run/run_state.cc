@@ -14,7 +14,7 @@ namespace linktrail {
 ReadAheadSettings scanThreadsFor(unsigned processors) {
   ReadAheadSettings settings;
   if (processors == 0) processors = 2;
-  settings.threads = std::min(settings.threads, static_cast<int>(std::max(processors, 2u)));
+  settings.readers = std::min(settings.readers, static_cast<int>(std::max(processors, 2u)));
   settings.recorders = std::min(settings.recorders, static_cast<int>(std::max(processors / 2, 1u)));
   return settings;
 }

@@ -23,15 +23,16 @@ namespace linktrail {
 // setting; only the speed and the memory differ. Tests and the benchmarks
 // change it.
 struct ReadAheadSettings {
-  int threads = 8;                // 0: the scan reads every packet itself
+  int readers = 8;                // threads; 0: the scan reads every packet itself
   std::size_t packets = 192;      // read and not yet walked, at most
   std::size_t bytes = 16u << 20;  // of those packets' buffers, at most
   int recorders = 3;              // 0: the scan records every route itself
 };
 
 // The settings for a machine of `processors` processors (0: not known): no
-// more threads of either kind than it has, so that a small machine does not
-// spend its time switching between them.
+// more readers than it has, and no more recorders than half of it, so that a
+// small machine does not spend its time switching between them; but two
+// readers at least, as readers mostly wait for the system.
 ReadAheadSettings scanThreadsFor(unsigned processors);
 
 struct RunState {

@@ -20,6 +20,8 @@
 //                        rename     a rename or link to or from it fails (EACCES)
 //                        unlink     its removal fails (EACCES)
 //                        truncate   cutting it fails (EIO)
+//                        nomem      its open throws std::bad_alloc, as when
+//                                   memory ran out on the way
 //   LINKTRAIL_CRASH_AT N   the process kills itself (SIGKILL) just before its
 //                      Nth file event: an open, a write reaching the system,
 //                      a rename, link, unlink or truncate.
@@ -41,6 +43,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,7 @@ enum Fault : unsigned {
   kRename = 64,
   kUnlink = 128,
   kTruncate = 256,
+  kNoMemory = 512,
 };
 
 struct Rule {
@@ -95,7 +99,8 @@ std::vector<Rule>& rules() {
       unsigned fault;
     } kNames[] = {{"open", kOpen},     {"read", kRead},     {"short", kShort},
                   {"write", kWrite},   {"close", kClose},   {"quietclose", kQuietClose},
-                  {"rename", kRename}, {"unlink", kUnlink}, {"truncate", kTruncate}};
+                  {"rename", kRename}, {"unlink", kUnlink}, {"truncate", kTruncate},
+                  {"nomem", kNoMemory}};
     std::string all = text;
     for (std::size_t start = 0; start < all.size();) {
       std::size_t end = all.find(';', start);
@@ -282,6 +287,7 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
 // become a stream, and a file event, at the fdopen.
 int __wrap_open(const char* name, int flags, ...) {
   const std::lock_guard<std::recursive_mutex> hold(shimLock());
+  if ((faultsOf(name) & kNoMemory) != 0) throw std::bad_alloc();
   mode_t mode = 0;
   if ((flags & O_CREAT) != 0) {
     va_list args;

@@ -3,7 +3,8 @@
 // cut while it is read), that cannot be read, that fail their checks, a
 // directory and new areas, KillPkt on: every setting gives the console,
 // errors, exit status, log, configuration, bases and leftover packets of the
-// scan that reads every packet itself.
+// scan that reads every packet itself; and memory that runs out while a
+// packet is read ends every setting's run alike, never in a hang.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,10 +48,11 @@ struct Outcome {
   std::vector<std::string> inbound, data, bases;
 };
 
-Outcome runWith(const std::string& setting) {
+Outcome runWith(const std::string& setting,
+                const char* faultList = "short=0003.pkt;short=0013.pkt;read=0007.pkt") {
   Scratch s;
   node(s);
-  const EnvVar faults("LINKTRAIL_FAULTS", "short=0003.pkt;short=0013.pkt;read=0007.pkt");
+  const EnvVar faults("LINKTRAIL_FAULTS", faultList);
   const EnvVar ahead("LINKTRAIL_READ_AHEAD", setting);
   Outcome o;
   o.result = s.run({"-c", "t.cfg"});
@@ -77,6 +79,27 @@ TEST(ReadAheadFault, EverySettingGivesTheOutputsOfTheSequentialScan) {
     EXPECT_EQ(o.inbound, alone.inbound) << setting;
     EXPECT_EQ(o.data, alone.data) << setting;
     EXPECT_EQ(o.bases, alone.bases) << setting;
+  }
+}
+
+TEST(ReadAheadFault, MemoryRunningOutOnAReaderEndsTheRunWithStatusThree) {
+  // The reader leaves the packet to the scan thread, which meets the failure
+  // reading it as the scan alone does: the packets before it are scanned,
+  // nothing is saved, and the message is the usual one.
+  const char* const faults = "nomem=0013.pkt";
+  const Outcome alone = runWith("0,1,0,0", faults);
+  EXPECT_EQ(alone.result.status, 3);
+  EXPECT_NE(alone.result.err.find("Linktrail: internal failure: out of memory"), std::string::npos);
+  EXPECT_NE(alone.log.find("! Internal failure: out of memory"), std::string::npos);
+  EXPECT_EQ(alone.data, std::vector<std::string>{});
+  for (const char* setting : {"1,1,0,0", "2,2,8192,1", "2,4,65536,2", "4,64,16777216"}) {
+    const Outcome o = runWith(setting, faults);
+    EXPECT_EQ(o.result.status, alone.result.status) << setting;
+    EXPECT_EQ(o.result.out, alone.result.out) << setting;
+    EXPECT_EQ(o.result.err, alone.result.err) << setting;
+    EXPECT_EQ(o.log, alone.log) << setting;
+    EXPECT_EQ(o.inbound, alone.inbound) << setting;
+    EXPECT_EQ(o.data, alone.data) << setting;
   }
 }
 

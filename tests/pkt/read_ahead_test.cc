@@ -2,13 +2,21 @@
 // number of recorder threads, the scan of an inbound gives the very bytes of
 // the scan that reads every packet and records every route itself (console,
 // errors, log, configuration, bases, the packets KillPkt leaves) and the same
-// counts.
+// counts; a reader that fails or cannot start leaves the scan the reads it
+// would have made itself, up to the failure.
 #include "pkt/read_ahead.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pkt/scan.h"
@@ -101,15 +109,15 @@ TEST(ReadAhead, EverySettingGivesTheBytesOfTheSequentialScan) {
     const Outcome alone = scanWith({0, 1, 0, 0}, kill);
     ASSERT_NE(alone.errors, "");  // the inbound has its faults
     ASSERT_GT(alone.newAreas, 0);
-    for (int threads : {1, 2, 4}) {
+    for (int readers : {1, 2, 4}) {
       for (std::size_t packets : {1u, 4u, 16u}) {
         // 0 bytes: every packet read by the scan thread; 8 KiB: the large
         // packets too; 64 KiB: a few at a time; 16 MiB: all in the ring.
         for (std::size_t bytes : {0u, 8u << 10, 64u << 10, 16u << 20}) {
           // Recorders or none, one or several: each area keeps its order.
           const int recorders = static_cast<int>(bytes % 3 + packets % 2);
-          const Outcome o = scanWith({threads, packets, bytes, recorders}, kill);
-          const std::string what = "threads " + std::to_string(threads) + ", packets " +
+          const Outcome o = scanWith({readers, packets, bytes, recorders}, kill);
+          const std::string what = "readers " + std::to_string(readers) + ", packets " +
                                    std::to_string(packets) + ", bytes " + std::to_string(bytes) +
                                    ", recorders " + std::to_string(recorders) +
                                    (kill ? ", KillPkt" : "");
@@ -127,13 +135,18 @@ TEST(ReadAhead, EverySettingGivesTheBytesOfTheSequentialScan) {
   }
 }
 
+// The full names of the packets of an inbound, in the order of the listing.
+std::vector<std::string> packetNames(const test::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : dir.list())
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".pkt") names.push_back(dir.name(name));
+  return names;
+}
+
 TEST(ReadAhead, AScanThatEndsEarlyStopsTheReaders) {
   RunFixture f;
   writeInbound(f.dir);
-  std::vector<std::string> names;
-  for (const std::string& name : f.dir.list())
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".pkt")
-      names.push_back(f.dir.name(name));
+  const std::vector<std::string> names = packetNames(f.dir);
   for (std::size_t taken : {0u, 1u, 5u}) {
     ReadAhead ahead(names, {4, 4, 64u << 10, 0});
     for (std::size_t i = 0; i < taken; ++i) {
@@ -141,6 +154,112 @@ TEST(ReadAhead, AScanThatEndsEarlyStopsTheReaders) {
       ahead.release(i);
     }
   }  // each destructor joins readers that wait for slots or bytes
+}
+
+// A read as one comparable text: its kind, why it failed, and its bytes.
+std::string readText(const PacketRead& read) {
+  std::string text = std::to_string(static_cast<int>(read.kind));
+  text.append(" ").append(read.fault).append(" ").append(std::to_string(read.openError));
+  if (read.kind == PacketRead::Kind::kRead) text.append(" ").append(read.bytes, read.got);
+  return text;
+}
+
+// The read of a packet on the scan thread, as the scan makes it itself.
+std::string readAlone(const std::string& name) {
+  std::vector<char> buffer;
+  BufferRoom room(&buffer);
+  return readText(readPacket(name, room));
+}
+
+// What the scan gets for packet i: the reader's read, or its own where the
+// reader left the packet to it.
+std::string takenText(ReadAhead& ahead, const std::vector<std::string>& names, std::size_t i) {
+  ReadAhead::Packet* packet = ahead.take(i);
+  std::string text = packet == nullptr || packet->read.kind == PacketRead::Kind::kNoRoom
+                         ? readAlone(names[i])
+                         : readText(packet->read);
+  ahead.release(i);
+  return text;
+}
+
+// The reader fault: the read of packet `failing` throws, out of memory or
+// with a failure of its own, once the scan waits for that packet.
+struct ReaderFault {
+  std::string failing;
+  std::atomic<std::size_t> taking{0};  // the packet the scan takes next
+  std::size_t failingIndex = 0;
+  bool noMemory = false;
+};
+ReaderFault readerFault;
+
+PacketRead readAndFail(const std::string& name, PacketRoom& room) {
+  if (name == readerFault.failing) {
+    while (readerFault.taking.load() < readerFault.failingIndex) std::this_thread::yield();
+    // Time for the scan to go to sleep in the wait, which the failure ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (readerFault.noMemory) throw std::bad_alloc();
+    throw std::runtime_error("the reader failed");
+  }
+  return readPacket(name, room);
+}
+
+TEST(ReadAhead, AReaderThatFailsEndsTheScanAtItsPacket) {
+  RunFixture f;
+  writeInbound(f.dir);
+  const std::vector<std::string> names = packetNames(f.dir);
+  std::vector<std::string> alone;
+  for (const std::string& name : names) alone.push_back(readAlone(name));
+  for (bool noMemory : {false, true}) {
+    for (std::size_t failing : {0u, 7u}) {
+      for (const ReadAheadSettings settings :
+           {ReadAheadSettings{1, 1, 8u << 10, 0}, ReadAheadSettings{2, 2, 8u << 10, 0},
+            ReadAheadSettings{2, 1, 0, 0}, ReadAheadSettings{2, 2, 64u << 10, 0}}) {
+        const std::string what = std::to_string(settings.readers) + " readers, " +
+                                 std::to_string(settings.packets) + " packets, " +
+                                 std::to_string(settings.bytes) + " bytes, failing at " +
+                                 std::to_string(failing) + (noMemory ? ", out of memory" : "");
+        readerFault.failing = names[failing];
+        readerFault.failingIndex = failing;
+        readerFault.noMemory = noMemory;
+        readerFault.taking = 0;
+        ReadAhead ahead(names, settings, {readAndFail});
+        std::size_t i = 0;
+        try {
+          for (; i < names.size(); ++i) {
+            readerFault.taking = i;
+            EXPECT_EQ(takenText(ahead, names, i), alone[i]) << what << ", packet " << i;
+          }
+        } catch (const std::runtime_error& failure) {
+          EXPECT_STREQ(failure.what(), "the reader failed") << what;
+        }
+        // Out of memory, the reader leaves the packet to the scan thread and
+        // reads on; any other failure stops it, and the scan meets it at
+        // that packet.
+        EXPECT_EQ(i, noMemory ? names.size() : failing) << what;
+      }
+    }
+  }
+}
+
+TEST(ReadAhead, WhenAReaderCannotStartTheScanReadsAlone) {
+  RunFixture f;
+  writeInbound(f.dir);
+  const std::vector<std::string> names = packetNames(f.dir);
+  for (int canStart : {0, 1, 2}) {
+    int starts = 0;
+    const ThreadStarter start = [&](std::function<void()> body) {
+      if (starts++ == canStart)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(body));
+    };
+    // The readers that started are stopped and joined again before the
+    // constructor returns.
+    ReadAhead ahead(names, {2, 2, 8u << 10, 0}, {readPacket, start});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(ahead.take(i) == nullptr, canStart < 2) << canStart << ", packet " << i;
+      ahead.release(i);
+    }
+  }
 }
 
 }  // namespace

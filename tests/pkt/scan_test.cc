@@ -185,12 +185,12 @@ TEST(ScanPackets, DotsComeBeforeEachErrorLineOnOneStream) {
   // of both: every error line follows the dots of the packets before it and
   // its own, whatever the batches of dots and the read-ahead do.
   const std::string empty = packet({});
-  for (int threads : {0, 2}) {
+  for (int readers : {0, 2}) {
     for (const std::vector<int>& bad :
          std::vector<std::vector<int>>{{}, {0}, {5}, {255}, {256}, {257}, {5, 6, 300, 599}}) {
       RunFixture f;
       f.run.errors = f.run.console;
-      f.run.readAhead.threads = threads;
+      f.run.readAhead.readers = readers;
       for (int i = 0; i < 600; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%04d.pkt", i);
@@ -206,7 +206,7 @@ TEST(ScanPackets, DotsComeBeforeEachErrorLineOnOneStream) {
       }
       scanPackets(f.run);
       const std::string what =
-          "threads " + std::to_string(threads) + ", " + std::to_string(bad.size()) + " bad";
+          "readers " + std::to_string(readers) + ", " + std::to_string(bad.size()) + " bad";
       EXPECT_EQ(f.console(), expected + "\n") << what;
     }
   }

@@ -55,7 +55,7 @@ TEST(RunState, OwnAddressFillsZeroPartsFromTheSetting) {
   EXPECT_EQ(ownAddress(run, area), (NodeAddress{460, 12}));
 }
 
-TEST(RunState, ScanThreadsAreNoMoreThanTheMachineHas) {
+TEST(RunState, ScanThreadsFollowTheMachineWithTwoReadersAtLeast) {
   const struct {
     unsigned processors;
     int readers, recorders;
@@ -66,7 +66,7 @@ TEST(RunState, ScanThreadsAreNoMoreThanTheMachineHas) {
   };
   for (const auto& c : cases) {
     const ReadAheadSettings settings = scanThreadsFor(c.processors);
-    EXPECT_EQ(settings.threads, c.readers) << c.processors;
+    EXPECT_EQ(settings.readers, c.readers) << c.processors;
     EXPECT_EQ(settings.recorders, c.recorders) << c.processors;
     EXPECT_EQ(settings.packets, ReadAheadSettings().packets);
     EXPECT_EQ(settings.bytes, ReadAheadSettings().bytes);
