@@ -26,7 +26,7 @@ void savePass(RunState& run);
 // that cannot be used (and with KillPkt its deletion when it fails a check),
 // or the walk of one that was read. `walk` holds the packet's walk when the
 // read-ahead made it (walk.ready), else the walk is made into it here. A
-// kTooLarge read is left to the caller, which reads the packet again into a
+// kNoRoom read is left to the caller, which reads the packet again into a
 // room that takes it.
 void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
                RouteRecorders* recorders);

@@ -159,7 +159,7 @@ TEST(ReadAhead, AScanThatEndsEarlyStopsTheReaders) {
 // A read as one comparable text: its kind, why it failed, and its bytes.
 std::string readText(const PacketRead& read) {
   std::string text = std::to_string(static_cast<int>(read.kind));
-  text.append(" ").append(read.fault).append(" ").append(std::to_string(read.openError));
+  text.append(" ").append(read.fault).append(" ").append(std::to_string(read.openStatus.error()));
   if (read.kind == PacketRead::Kind::kRead) text.append(" ").append(read.bytes, read.got);
   return text;
 }
