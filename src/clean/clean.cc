@@ -42,8 +42,7 @@ void cleanBases(RunState& run) {
     }
     if (!saved.ok())
       reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                        systemBaseFileName(run.DataDir, area.tag).c_str(),
-                        saved.reason().c_str());
+                        systemBaseFileName(run.DataDir, area.tag).c_str(), saved.reason().c_str());
     if (!area.records.empty()) continue;
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.
