@@ -95,6 +95,40 @@ TEST(ConfigCheck, ADirectoryTheRunCannotReadIsAFindingAndStopsTheRun) {
   }
 }
 
+// OS/2 cannot learn before making a file that a directory refuses it (the
+// read-only attribute of a directory keeps no file out); the run reports
+// the failure when it comes.
+TEST(ConfigCheck, TestModeFindsADirectoryThatCannotBeWritten) {
+  if (build() == "win32") GTEST_SKIP() << "the Wine server opens files with its own rights";
+  const struct {
+    std::string cfg;
+    std::string finding;
+  } rows[] = {
+      {"PktPath ro\nDataDir data\n",
+       "t.cfg:2: PktPath \"" + shown("ro\\") + "\" (KillPkt deletes the packets)"},
+      {"PktPath in\nDataDir ro\n", "t.cfg:3: DataDir \"" + shown("ro\\") + "\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cfg);
+    Scratch s;
+    s.makeDir("in");
+    s.makeDir("data");
+    s.makeDir("ro");
+    s.write("t.cfg", "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\n");
+    std::filesystem::permissions(
+        s.path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const RunResult r = s.runAsOwner({"-t", "-c", "t.cfg"});
+    if (build() == "posix") {
+      EXPECT_EQ(r.status, 5);
+      EXPECT_EQ(r.out, lines(row.finding + " cannot be written\n"));
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, lines("t.cfg: no findings\n"));
+    }
+    std::filesystem::permissions(s.path("ro"), std::filesystem::perms::owner_all);
+  }
+}
+
 // "in/" and "in\\" name the directory as "in" does: the program adds no
 // second separator, neither to the names it opens nor to those it shows.
 TEST(ConfigCheck, ADirectoryEndingInASeparatorGetsNoSecondOne) {
