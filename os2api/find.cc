@@ -1,9 +1,12 @@
 // Directory search of the emulated system. A search reads its directory at
 // once; DosFindNext hands out one entry per call.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -63,6 +66,19 @@ FILEFINDBUF3 entryOf(const char* name, const std::string& path, const struct sta
   return entry;
 }
 
+// A directory closed to this user is denied, as on a share; one that may
+// be listed but not searched (a state OS/2 has not) is closed as well.
+APIRET openDirectory(const std::string& directory, DIR** dir) {
+  *dir = ::opendir(directory.c_str());
+  if (*dir == nullptr) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+  if (::faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
+    ::closedir(*dir);
+    *dir = nullptr;
+    return ERROR_ACCESS_DENIED;
+  }
+  return NO_ERROR;
+}
+
 }  // namespace
 
 APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
@@ -77,8 +93,8 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
   const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
 
   Search search;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return ERROR_PATH_NOT_FOUND;
+  DIR* dir = nullptr;
+  if (const APIRET opened = openDirectory(directory, &dir); opened != NO_ERROR) return opened;
   const ULONG unwanted = (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY) & ~flAttribute;
   while (const dirent* found = ::readdir(dir)) {
     const char* name = found->d_name;

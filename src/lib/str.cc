@@ -77,7 +77,7 @@ std::size_t Str::length() const {
 DosStr& DosStr::addSlash() {
   if (empty()) return *this;
   const char last = text_[length() - 1];
-  if (last != ':' && last != '\\') *this += "\\";
+  if (last != ':' && last != '\\' && last != '/') *this += "\\";
   return *this;
 }
 

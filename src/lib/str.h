@@ -38,7 +38,8 @@ class DosStr : public Str {
   DosStr() = default;
   ~DosStr() override = default;
 
-  // Appends "\" unless the path is empty or ends in ":" or "\".
+  // Appends "\" unless the path is empty or ends in ":", "\" or "/" (which
+  // the systems take as a separator too).
   DosStr& addSlash();
   // Replaces the extension of the last component (adds one if it has none).
   DosStr& replaceExtension(const char* ext);

@@ -17,10 +17,12 @@ const char* skipBlanks(const char* p) {
   return p;
 }
 
-// Backslash rule of PktPath and DataDir: the value always ends in "\".
+// Backslash rule of PktPath and DataDir: the value always ends in a
+// separator, "\\" unless it ends in "/", which every system takes as well;
+// a second one would show in every name made of it.
 std::string directoryValue(const char* value) {
   std::string path = value;
-  if (path.empty() || path.back() != '\\') path += '\\';
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
   return path;
 }
 

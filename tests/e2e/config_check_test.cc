@@ -59,6 +59,98 @@ TEST(ConfigCheck, ADirectoryTheRunNeedsStopsItBeforeAnythingIsTouched) {
   }
 }
 
+// Closed by its mode, to root as well: the test's finding names the line,
+// and a run stops before anything is touched.
+TEST(ConfigCheck, ADirectoryTheRunCannotReadIsAFindingAndStopsTheRun) {
+  if (build() == "win32") GTEST_SKIP() << "the Wine server opens files with its own rights";
+  const struct {
+    std::string cfg;
+    std::string finding;
+  } rows[] = {
+      {"PktPath closed\nDataDir data\n", "t.cfg:2: PktPath \"" + shown("closed\\") + "\""},
+      {"PktPath in\nDataDir closed\n", "t.cfg:3: DataDir \"" + shown("closed\\") + "\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cfg);
+    Scratch s;
+    s.makeDir("in");
+    s.makeDir("data");
+    s.makeDir("closed");
+    s.write("in/a.pkt", "no packet");
+    const std::string cfg = "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\n";
+    s.write("t.cfg", cfg);
+    std::filesystem::permissions(s.path("closed"), std::filesystem::perms::none);
+    const RunResult test = s.runAsOwner({"-t", "-c", "t.cfg"});
+    EXPECT_EQ(test.status, 5);
+    EXPECT_EQ(test.out, lines(row.finding + " cannot be read\n"));
+    const RunResult r = s.runAsOwner({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, lines("Linktrail: " + row.finding.substr(row.finding.find(' ') + 1) +
+                           " cannot be read; nothing was done\n"));
+    EXPECT_FALSE(s.exists("run.log"));
+    EXPECT_TRUE(s.exists("in/a.pkt"));
+    EXPECT_EQ(s.read("t.cfg"), cfg);
+    std::filesystem::permissions(s.path("closed"), std::filesystem::perms::owner_all);
+  }
+}
+
+// OS/2 cannot learn before making a file that a directory refuses it (the
+// read-only attribute of a directory keeps no file out); the run reports
+// the failure when it comes.
+TEST(ConfigCheck, TestModeFindsADirectoryThatCannotBeWritten) {
+  if (build() == "win32") GTEST_SKIP() << "the Wine server opens files with its own rights";
+  const struct {
+    std::string cfg;
+    std::string finding;
+  } rows[] = {
+      {"PktPath ro\nDataDir data\n",
+       "t.cfg:2: PktPath \"" + shown("ro\\") + "\" (KillPkt deletes the packets)"},
+      {"PktPath in\nDataDir ro\n", "t.cfg:3: DataDir \"" + shown("ro\\") + "\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cfg);
+    Scratch s;
+    s.makeDir("in");
+    s.makeDir("data");
+    s.makeDir("ro");
+    s.write("t.cfg", "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\n");
+    std::filesystem::permissions(
+        s.path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const RunResult r = s.runAsOwner({"-t", "-c", "t.cfg"});
+    if (build() == "posix") {
+      EXPECT_EQ(r.status, 5);
+      EXPECT_EQ(r.out, lines(row.finding + " cannot be written\n"));
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, lines("t.cfg: no findings\n"));
+    }
+    std::filesystem::permissions(s.path("ro"), std::filesystem::perms::owner_all);
+  }
+}
+
+// "in/" and "in\\" name the directory as "in" does: the program adds no
+// second separator, neither to the names it opens nor to those it shows.
+TEST(ConfigCheck, ADirectoryEndingInASeparatorGetsNoSecondOne) {
+  for (const std::string separator : {"/", "\\"}) {
+    SCOPED_TRACE(separator);
+    Scratch s;
+    s.makeDir("in");
+    s.makeDir("data");
+    s.write("in/bad.pkt", "bad");
+    s.write("t.cfg", "PktPath in" + separator + "\nDataDir nodata" + separator + "\n");
+    const RunResult test = s.run({"-t", "-c", "t.cfg"});
+    EXPECT_EQ(test.status, 5);
+    EXPECT_EQ(test.out,
+              lines("t.cfg:2: DataDir \"" + shown("nodata" + separator) + "\" does not exist\n"));
+    s.write("t.cfg", "PktPath in" + separator + "\nDataDir data" + separator + "\n");
+    const RunResult r = s.run({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, lines("Incorrect packet file (or version): " + shown("in" + separator) +
+                           "bad.pkt (too short: 3 bytes)\n"));
+  }
+}
+
 TEST(ConfigCheck, DirectoriesOnlyTheSkippedPassesWouldUseDoNotStopTheRun) {
   Scratch s;
   s.write("t.cfg", "PktPath nowhere\nDataDir nodata\nLog run.log\n");

@@ -1,6 +1,8 @@
 #include "e2e.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,11 +33,17 @@ std::vector<std::string> withRunner(const std::vector<std::string>& words) {
 
 // Starts the words (LINKTRAIL_RUNNER put in front) in `dir` without waiting:
 // standard input from /dev/null, output and errors into the named files.
+// asOwner: root's program gets none of the rights to pass over file modes
+// (dropped from the bounding set, which an exec as root cannot restore; a
+// process without the right to drop them has them not).
 pid_t spawn(const std::string& dir, const std::vector<std::string>& words, const std::string& out,
-            const std::string& err) {
+            const std::string& err, bool asOwner = false) {
   std::vector<std::string> command = withRunner(words);
   const pid_t child = ::fork();
   if (child == 0) {
+    if (asOwner)
+      for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        ::prctl(PR_CAPBSET_DROP, right, 0, 0, 0);
     const int in = ::open("/dev/null", O_RDONLY);
     const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -65,13 +73,21 @@ int Scratch::finish(int process) {
 }
 
 RunResult Scratch::run(const std::vector<std::string>& args) const {
+  return run(args, false);
+}
+
+RunResult Scratch::runAsOwner(const std::vector<std::string>& args) const {
+  return run(args, true);
+}
+
+RunResult Scratch::run(const std::vector<std::string>& args, bool asOwner) const {
   const std::string program = env("LINKTRAIL_PROGRAM");
   if (program.empty()) throw std::runtime_error("LINKTRAIL_PROGRAM is not set");
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   RunResult result;
-  result.status =
-      finish(spawn(path().string(), words, path(".stdout").string(), path(".stderr").string()));
+  result.status = finish(
+      spawn(path().string(), words, path(".stdout").string(), path(".stderr").string(), asOwner));
   result.out = read(".stdout");
   result.err = read(".stderr");
   remove(".stdout");

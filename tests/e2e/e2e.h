@@ -36,11 +36,18 @@ class Scratch : public test::TempDir {
  public:
   // Runs the program with its working directory here.
   RunResult run(const std::vector<std::string>& args) const;
+  // The same without the rights that let root pass over the modes of files
+  // (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a directory closed by
+  // its mode is closed to the run as to any other user, root or not.
+  RunResult runAsOwner(const std::vector<std::string>& args) const;
 
   // Starts `command` (LINKTRAIL_RUNNER put in front) with its working
   // directory here and without waiting; finish() waits for it.
   int start(const std::vector<std::string>& command) const;
   static int finish(int process);
+
+ private:
+  RunResult run(const std::vector<std::string>& args, bool asOwner) const;
 };
 
 // The build under test and the line end its text output uses.

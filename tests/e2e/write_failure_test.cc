@@ -72,6 +72,23 @@ TEST(WriteFailure, AReportThatCannotBeWrittenIsReportedAndTheOldOneStays) {
   EXPECT_EQ(s.read("data/KNOWN.pth"), "the old report\r\n");
 }
 
+// A directory in the report's place is no old report: it stays as it is,
+// with what it holds, and the run says why the report is not there.
+TEST(WriteFailure, ADirectoryInTheReportsPlaceStaysAndIsReported) {
+  Scratch s;
+  node(s);
+  s.makeDir("data/KNOWN.pth");
+  s.write("data/KNOWN.pth/kept", "kept");
+  const RunResult r = s.run({"-n", "-b", "*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, lines("Build pth files: ..\n"));
+  EXPECT_EQ(r.err,
+            lines("Linktrail: cannot put " + shown("data\\KNOWN.pth.tmp") + " in the place of " +
+                  shown("data\\KNOWN.pth") + ": " + reason("Is a directory") + "\n"));
+  EXPECT_EQ(s.read("data/KNOWN.pth/kept"), "kept");
+  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"}));
+}
+
 TEST(WriteFailure, OnOs2ABaseLeftAsOldByAKillComesBack) {
   if (build() != "os2") GTEST_SKIP() << "only the OS/2 replace steps a file aside";
   Scratch s;

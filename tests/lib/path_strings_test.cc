@@ -71,8 +71,8 @@ TEST(Str, ConcatenationAndAssignment) {
 
 TEST(DosStr, AddSlash) {
   const char* rows[][2] = {
-      {"C:", "C:"},   {"data\\", "data\\"}, {"data", "data\\"},         {"", ""},
-      {"a/", "a/\\"}, {"\\", "\\"},         {"C:\\FIDO", "C:\\FIDO\\"},
+      {"C:", "C:"}, {"data\\", "data\\"}, {"data", "data\\"},         {"", ""},
+      {"a/", "a/"}, {"\\", "\\"},         {"C:\\FIDO", "C:\\FIDO\\"},
   };
   for (const auto& row : rows) {
     DosStr path(row[0]);

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,60 @@ TEST_F(FileServicesTest, OpenRegularFileNeverWaitsOnAPipeNorFollowsALinkUnasked)
     EXPECT_TRUE(notRegular);
   }
   if (unfollowed != nullptr) std::fclose(unfollowed);
+}
+#endif
+
+#if !defined(_WIN32)
+// The exit status of `check` run in a child process without the rights that
+// let root pass over the modes of files, so that a directory closed by its
+// mode is closed to the test as to its owner, root or not.
+int asOwner(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[2] = {};
+    if (::syscall(SYS_capget, &header, rights) != 0) ::_exit(100);
+    const std::uint32_t passOver = 1U << CAP_DAC_OVERRIDE | 1U << CAP_DAC_READ_SEARCH;
+    rights[0].effective &= ~passOver;
+    rights[0].permitted &= ~passOver;
+    rights[0].inheritable &= ~passOver;
+    if (::syscall(SYS_capset, &header, rights) != 0) ::_exit(101);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// What -t says of PktPath, DataDir and the Log's directory comes from here.
+// OS/2 learns of a directory closed to the user (as a share denies it) from
+// a search of its entries; it has no way to learn that files may not be made
+// in one before making them: the read-only attribute of a directory keeps
+// no file out of it there.
+TEST_F(FileServicesTest, MayReadAndMayWriteADirectoryAsItsModeSays) {
+  const bool posix = std::string(build()) == "posix";
+  const struct {
+    const char* name;
+    fs::perms mode;
+    bool read;
+    bool write;
+  } rows[] = {
+      {"OPEN", fs::perms::owner_all, true, true},
+      {"READONLY", fs::perms::owner_read | fs::perms::owner_exec, true, !posix},
+      {"CLOSED", fs::perms::none, false, !posix},
+      {"UNSEARCHABLE", fs::perms::owner_read | fs::perms::owner_write, false, !posix},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::create_directory(scratch.path(row.name));
+    scratch.write(std::string(row.name) + "/A.PKT", "");
+    fs::permissions(scratch.path(row.name), row.mode);
+    const std::string dir = scratch.name(row.name) + "\\";
+    const int answer = asOwner(
+        [&dir] { return (mayRead(dir.c_str()) ? 1 : 0) | (mayWrite(dir.c_str()) ? 2 : 0); });
+    EXPECT_EQ(answer, (row.read ? 1 : 0) | (row.write ? 2 : 0));
+    fs::permissions(scratch.path(row.name), fs::perms::owner_all);
+  }
 }
 #endif
 

@@ -123,8 +123,23 @@ PathKind pathKind(const char* name) {
 }
 
 bool mayRead(const char* name) {
+  const std::string path = withoutTrailingSeparator(name);
   FILESTATUS3 status{};
-  return DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) == NO_ERROR;
+  if (DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) != NO_ERROR)
+    return false;
+  if ((status.attrFile & FILE_DIRECTORY) == 0) return true;
+  // The path information of a directory comes from its parent: only a
+  // search of its own entries meets the access a share or the system
+  // denies.
+  HDIR handle = HDIR_CREATE;
+  FILEFINDBUF3 found{};
+  ULONG count = 1;
+  const char last = path.empty() ? '\\' : path.back();
+  const std::string spec = path + (last == '\\' || last == '/' ? "*" : "\\*");
+  const APIRET rc = DosFindFirst(spec.c_str(), &handle, FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY,
+                                 &found, sizeof found, &count, FIL_STANDARD);
+  if (rc == NO_ERROR) DosFindClose(handle);
+  return rc == NO_ERROR || rc == ERROR_NO_MORE_FILES;
 }
 
 bool mayWrite(const char* name) {
@@ -171,6 +186,9 @@ Status renameFile(const char* from, const char* to) {
 
 Status replaceFile(const char* from, const char* to) {
   if (DosMove(from, to) == NO_ERROR) return {};
+  // Only a file is replaced: a directory of the name would be stepped aside
+  // below like an old file and the new file put in its place.
+  if (pathKind(to) == PathKind::kDirectory) return Status::systemError(from, EISDIR);
   // DosMove never replaces: the old file steps aside first and comes back
   // if the move fails, so `to` is never lost (openFile brings it back after
   // a kill in between).
