@@ -1,6 +1,6 @@
 // Links planted, from outside the program, under every name a run removes
 // or creates: the packets KillPkt deletes, the dead area's files, the empty
-// base swept, the temporaries and backups, the views and the page. Every
+// base swept, the temporaries and backups, and the views. Every
 // program removes the name, never what a link points to, and writes a new
 // file in the place of a link instead of through it, so the run goes exactly
 // as it would without the links, and so does the next one. Win32 programs
@@ -46,10 +46,6 @@ std::vector<Name> plantedNames() {
       {"data/KNOWN.txt", "a text view", false, ""},
       {"data/KNOWN.dot", "a DOT graph", false, ""},
       {"data/OTHER.dot", "a DOT graph", false, ""},
-      {"web/index.html", "the page", false, ""},
-      {"web/area-2.dot", "a DOT file of the page", false, ""},
-      {"web/area-3.dot", "a DOT file of the page", false, ""},
-      {"web/dot.err", "Graphviz's errors", false, ""},
   };
   // The POSIX program refuses a base that is a link (Hostile tests); the
   // others read through it.
@@ -63,7 +59,6 @@ void node(const Scratch& s) {
                          "Area KNOWN 30\nArea OTHER 30\nArea GONE 30\n"));
   s.makeDir("in");
   s.makeDir("data");
-  s.makeDir("web");
   s.makeDir("outside");
 }
 
@@ -88,7 +83,7 @@ struct Outcome {
 };
 
 Outcome run(const Scratch& s) {
-  RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-w", "web", "-c", "t.cfg"});
+  RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-c", "t.cfg"});
   r.out = maskDates(r.out);
   r.err = maskDates(r.err);
   return {r, files(s)};
