@@ -30,6 +30,7 @@ using HINI = LHANDLE;
 using PHMTX = HMTX*;
 using PHEV = HEV*;
 using PHDIR = HDIR*;
+using HFILE = LHANDLE;
 
 // Return codes.
 constexpr APIRET NO_ERROR = 0;
@@ -40,9 +41,11 @@ constexpr APIRET ERROR_INVALID_HANDLE = 6;
 constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
 constexpr APIRET ERROR_NO_MORE_FILES = 18;
+constexpr APIRET ERROR_WRITE_FAULT = 29;
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
 constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+constexpr APIRET ERROR_DISK_FULL = 112;
 constexpr APIRET ERROR_INVALID_NAME = 123;
 constexpr APIRET ERROR_INVALID_LEVEL = 124;
 constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
@@ -135,6 +138,10 @@ APIRET DosReplaceModule(PCSZ pszOldModule, PCSZ pszNewModule, PCSZ pszBackupModu
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
                       ULONG flOptions);
+// Writes the buffers of an open file to the disk; the handle 0xFFFF stands
+// for every file the process has open. ERROR_INVALID_HANDLE for a handle that
+// is not open, ERROR_WRITE_FAULT when the disk failed, ERROR_DISK_FULL.
+APIRET DosResetBuffer(HFILE hFile);
 
 // The clock.
 struct DATETIME {
@@ -178,6 +185,9 @@ constexpr int OS2_O_BINARY = 0x8000;
 int os2_sopen(const char* name, int oflag, int shflag, int pmode);
 FILE* os2_fdopen(int handle, const char* mode);
 int os2_close(int handle);
+// The handle of a stream, as the runtime's fileno gives it: the system's own
+// file handle (HFILE) of the open file.
+int os2_fileno(FILE* stream);
 // chsize: the file of an open handle cut or extended to `size` bytes; 0 on
 // success, -1 with errno set otherwise.
 int os2_chsize(int handle, long size);
