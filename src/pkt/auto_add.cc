@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "base/file_names.h"
@@ -9,6 +10,7 @@
 #include "lib/date_time.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
+#include "lib/path.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
 
@@ -71,6 +73,9 @@ bool appendAreaLine(RunState& run, const std::string& key) {
         lineOpen = std::fgetc(current.get()) != '\n';
     }
   }
+  // The AREA lines go to the disk together, before the packets that asked
+  // for them (savePass).
+  if (!run.areaLines) run.areaLines = std::make_unique<CommitBatch>(directoryOf(*run.cfgFile));
   autoPtr<FILE> cfg(name, "a");
   const bool opened = static_cast<bool>(cfg);
   Status written = cfg.status();
@@ -78,7 +83,8 @@ bool appendAreaLine(RunState& run, const std::string& key) {
     if (lineOpen) std::fputs("\n", cfg.get());
     if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
     writeAreaLine(cfg.get(), key, run.Default);
-    written = cfg.closeWritten(name);
+    written = run.areaLines->written(cfg.get(), name);
+    if (Status closed = cfg.closeWritten(name); written.ok()) written = std::move(closed);
   }
   if (written.ok()) {
     ++run.newAreaCount;

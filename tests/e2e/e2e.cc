@@ -96,11 +96,18 @@ RunResult Scratch::run(const std::vector<std::string>& args, bool asOwner) const
 }
 
 EnvVar::EnvVar(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_ = true;
+    old_ = old;
+  }
   ::setenv(name, value.c_str(), 1);
 }
 
 EnvVar::~EnvVar() {
-  ::unsetenv(name_);
+  if (had_)
+    ::setenv(name_, old_.c_str(), 1);
+  else
+    ::unsetenv(name_);
 }
 
 std::string build() {

@@ -12,7 +12,8 @@
 
 namespace linktrail::e2e {
 
-// An environment variable set for the runs of one test, and unset after it.
+// An environment variable set for the runs of one test, and put back as it
+// was after it (unset, or its old value, as WINEDEBUG has for the Win32 runs).
 class EnvVar {
  public:
   EnvVar(const char* name, const std::string& value);
@@ -22,6 +23,8 @@ class EnvVar {
 
  private:
   const char* name_;
+  bool had_ = false;
+  std::string old_;
 };
 
 struct RunResult {

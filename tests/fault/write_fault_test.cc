@@ -140,6 +140,7 @@ TEST(WriteFault, AFailedRewriteOfTheConfigurationIsReported) {
        "unchanged\n"},
       {"rename=t.$$$",
        "Linktrail: cannot put t.$$$ in the place of t.cfg: Permission denied; it is unchanged\n"},
+      {"sync=t.$$$", "Linktrail: cannot write t.$$$: Input/output error; t.cfg is unchanged\n"},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -169,6 +170,8 @@ TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
       {"rename=KNOWN.pth.tmp", "Linktrail: cannot put " + shown("data\\KNOWN.pth.tmp") +
                                    " in the place of " + shown("data\\KNOWN.pth") +
                                    ": Permission denied\n"},
+      {"sync=KNOWN.pth.tmp",
+       "Linktrail: cannot write " + shown("data\\KNOWN.pth.tmp") + ": Input/output error\n"},
   };
   for (const Case& c : cases) {
     Scratch s;
