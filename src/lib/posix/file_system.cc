@@ -190,9 +190,23 @@ bool systemFullPath(const char* path, std::string* result) {
   }
   // An existing name is the system's real path of it; one yet to be made (or
   // below a directory yet to be made) is made absolute as the DOS-family
-  // systems do it, by its words: "." dropped, ".." taking one away.
+  // systems do it, by its words: "." dropped, ".." taking one away. A link
+  // keeps its own name: the full name of a link is not what it points to,
+  // or a removal by full name would remove the target.
   char resolved[PATH_MAX];
-  if (::realpath(absolute.c_str(), resolved) != nullptr) {
+  struct stat info;
+  const std::string::size_type leaf = absolute.find_last_of('/');
+  const std::string last = absolute.substr(leaf + 1);
+  if (::lstat(absolute.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && last != "." &&
+      last != "..") {
+    const std::string parent = leaf == 0 ? std::string("/") : absolute.substr(0, leaf);
+    if (::realpath(parent.c_str(), resolved) != nullptr) {
+      *result = resolved;
+      if (result->back() != '/') result->push_back('/');
+      *result += last;
+      return true;
+    }
+  } else if (::realpath(absolute.c_str(), resolved) != nullptr) {
     *result = resolved;
     return true;
   }

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lib/path.h"
 #include "lib/wild_match.h"
@@ -21,6 +25,75 @@ namespace linktrail {
 namespace {
 
 constexpr char kNotRegular[] = "not a regular file";
+
+// The calls of KERNEL32 report through GetLastError; the messages show the
+// reason in the C runtime's terms, as for the other services.
+Status systemFailed(const char* name) {
+  switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Status::systemError(name, ENOENT);
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return Status::systemError(name, EEXIST);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Status::systemError(name, ENOSPC);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return Status::systemError(name, EACCES);
+    default:
+      return Status::systemError(name, EIO);
+  }
+}
+
+// The directory of a name, with its separator: "" for the current one.
+std::string directoryOf(const char* name) {
+  const char* end = name;
+  for (const char* c = name; *c != '\0'; ++c)
+    if (*c == '\\' || *c == '/' || *c == ':') end = c + 1;
+  return {name, end};
+}
+
+// Makes an empty file under a name that nothing in `directory` has (not
+// even a dangling link: CREATE_NEW refuses every name that is taken) and
+// returns its handle, which lets the file be moved while it is open. The
+// name goes to *made. INVALID_HANDLE_VALUE, with the reason in
+// GetLastError, when no file can be made there.
+HANDLE createFreshFile(const std::string& directory, std::string* made) {
+  static std::atomic<unsigned> serial{0};
+  const unsigned long process = ::GetCurrentProcessId();
+  for (int tries = 0; tries < 1000; ++tries) {
+    char leaf[40];
+    std::snprintf(leaf, sizeof leaf, "~lt%lx-%x.new", process, serial.fetch_add(1));
+    *made = directory + leaf;
+    const HANDLE handle = ::CreateFileA(made->c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Moves our file `fresh` in the place of `name`, replacing what stands
+// there: a link is replaced itself, never followed. A read-only file cannot
+// be replaced: the second try clears that attribute, keeping the others.
+Status putInPlace(const char* fresh, const char* name) {
+  if (::MoveFileExA(fresh, name, MOVEFILE_REPLACE_EXISTING) != FALSE) return {};
+  {
+    FindSearch search(name);
+    if (const WIN32_FIND_DATAA* found = search.next()) {
+      const DWORD attributes =
+          found->dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+      ::SetFileAttributesA(name, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  return ::MoveFileExA(fresh, name, MOVEFILE_REPLACE_EXISTING) != FALSE ? Status()
+                                                                        : systemFailed(name);
+}
 
 FILE* openShared(const char* name, const char* mode, const char* share) {
   // The runtime opens in text mode unless the mode says "b": lines of the
@@ -44,7 +117,6 @@ Result<FILE*> openFile(const char* name, const char* mode, const char* share) {
 }
 
 Result<FILE*> createNewFile(const char* name, const char* mode) {
-  removeFile(name);  // left by a run that was killed
   // A directory stays; the open fails on it with the reason it always gave.
   if (pathKind(name) == PathKind::kDirectory) return openFile(name, mode);
   const bool binary = std::strchr(mode, 'b') != nullptr;
@@ -53,12 +125,33 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   const errno_t failed =
       ::_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT),
                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (failed != 0) return Status::lastSystemError(name);
+  if (failed == EEXIST) {
+    // Something stands under the name: a file left by a run that was killed,
+    // or a link, perhaps dangling. Deleting it would delete what a link
+    // points to, so a new file of ours is put in its place and written
+    // through the handle it was made with.
+    std::string fresh;
+    const HANDLE made = createFreshFile(directoryOf(name), &fresh);
+    if (made == INVALID_HANDLE_VALUE) return systemFailed(name);
+    if (const Status covered = putInPlace(fresh.c_str(), name); !covered.ok()) {
+      ::CloseHandle(made);
+      ::DeleteFileA(fresh.c_str());
+      return Status::systemError(name, covered.error());
+    }
+    fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(made),
+                           _O_WRONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd < 0) {
+      ::CloseHandle(made);
+      return Status::lastSystemError(name);
+    }
+  } else if (failed != 0) {
+    return Status::lastSystemError(name);
+  }
   FILE* file = ::_fdopen(fd, binary ? "wb" : "w");
   if (file == nullptr) {
     Status notOpened = Status::lastSystemError(name);
     ::_close(fd);
-    std::remove(name);  // the new file was made: it goes again
+    removeFile(name);  // the new file was made: it goes again
     return notOpened;
   }
   return file;
@@ -137,50 +230,36 @@ long openFileSize(FILE* file) {
 
 int removeFile(const char* name) {
   if (name == nullptr) return 1;
-  if (std::remove(name) == 0) return 0;
-  // A read-only file: clear that attribute, keep the others, try once more.
-  {
+  // Only a name that does not exist at all is missing: a dangling link is
+  // not seen by its attributes, only by the search that finds it unlisted.
+  if (::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return 1;
     FindSearch search(name);
-    if (const WIN32_FIND_DATAA* found = search.next()) {
-      const DWORD attributes =
-          found->dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-      ::SetFileAttributesA(name, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-    }
+    if (search.next() == nullptr && ::GetLastError() != ERROR_NO_MORE_FILES) return 1;
   }
-  return std::remove(name) == 0 ? 0 : 1;
-}
-
-namespace {
-
-// The moves report through GetLastError; the messages show the reason in the
-// C runtime's terms, as for the other services.
-Status moveFailed(const char* from) {
-  switch (::GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return Status::systemError(from, ENOENT);
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-      return Status::systemError(from, EEXIST);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return Status::systemError(from, ENOSPC);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return Status::systemError(from, EACCES);
-    default:
-      return Status::systemError(from, EIO);
+  // DeleteFileA deletes what a link points to (Wine does so with a file
+  // link): the name is first covered by a new empty file of ours, which
+  // replaces a link itself, and that file is deleted. putInPlace makes the
+  // second try, with the read-only attribute cleared.
+  std::string fresh;
+  const HANDLE made = createFreshFile(directoryOf(name), &fresh);
+  if (made == INVALID_HANDLE_VALUE) return 1;
+  ::CloseHandle(made);
+  if (!putInPlace(fresh.c_str(), name).ok()) {
+    ::DeleteFileA(fresh.c_str());
+    return 1;
   }
+  return ::DeleteFileA(name) != FALSE ? 0 : 1;
 }
-
-}  // namespace
 
 Status renameFile(const char* from, const char* to) {
-  return ::MoveFileA(from, to) != FALSE ? Status() : moveFailed(from);
+  return ::MoveFileA(from, to) != FALSE ? Status() : systemFailed(from);
 }
 
 Status replaceFile(const char* from, const char* to) {
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? Status() : moveFailed(from);
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? Status()
+                                                                     : systemFailed(from);
 }
 
 Status truncateFile(const char* name, long size) {

@@ -1,0 +1,138 @@
+// Links planted, from outside the program, under every name a run removes
+// or creates: the packets KillPkt deletes, the dead area's files, the empty
+// base swept, the temporaries and backups, and the views. Every
+// program removes the name, never what a link points to, and writes a new
+// file in the place of a link instead of through it, so the run goes exactly
+// as it would without the links, and so does the next one. Win32 programs
+// under Wine see a link to a file as that file, and deleting the name there
+// deletes its target: this is the case the test is for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "support/packet_builder.h"
+
+namespace linktrail::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name the run reads and then removes holds the file's bytes (a link
+// points to a file of those bytes); a name the run only writes holds
+// nothing (a link points to a file of its own, or nowhere).
+struct Name {
+  const char* name;
+  const char* what;
+  bool read;
+  std::string bytes;
+};
+
+std::vector<Name> plantedNames() {
+  std::vector<Name> names = {
+      {"in/a.pkt", "a packet read whole, deleted by KillPkt", true,
+       test::packet({test::echoMessage("KNOWN", {"5020/2"}),
+                     test::echoMessage("OTHER", {"5020/3", "5020/4"})})},
+      {"in/bad.pkt", "a faulty packet, deleted by KillPkt", true, "not a packet"},
+      {"data/GONE.pth", "the report of an area that dies", true, "an old report\n"},
+      {"data/ORPHAN.ptb", "an empty base of no area, swept", true, ""},
+      {"t.bak", "the configuration's backup", false, ""},
+      {"t.$$$", "the configuration's new text", false, ""},
+      {"data/KNOWN.ptb.tmp", "a new base", false, ""},
+      {"data/KNOWN.pth.tmp", "a new report", false, ""},
+      {"data/KNOWN.txt", "a text view", false, ""},
+      {"data/KNOWN.dot", "a DOT graph", false, ""},
+      {"data/OTHER.dot", "a DOT graph", false, ""},
+  };
+  // The POSIX program refuses a base that is a link (Hostile tests); the
+  // others read through it.
+  if (build() != "posix")
+    names.push_back({"data/GONE.ptb", "the empty base of an area that dies", true, ""});
+  return names;
+}
+
+void node(const Scratch& s) {
+  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
+                         "Area KNOWN 30\nArea OTHER 30\nArea GONE 30\n"));
+  s.makeDir("in");
+  s.makeDir("data");
+  s.makeDir("outside");
+}
+
+// Every file below the scratch directory but the victims and the lock, with
+// its bytes (dates masked); a link shows as such.
+std::map<std::string, std::string> files(const Scratch& s) {
+  std::map<std::string, std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.path())) {
+    const std::string name = entry.path().lexically_relative(s.path()).generic_string();
+    if (name.rfind("outside", 0) == 0 || name == "LinktrailAlreadyRunned.lock") continue;
+    if (entry.is_symlink())
+      found[name] = "a link";
+    else if (entry.is_regular_file())
+      found[name] = maskDates(s.read(name));
+  }
+  return found;
+}
+
+struct Outcome {
+  RunResult result;
+  std::map<std::string, std::string> files;
+};
+
+Outcome run(const Scratch& s) {
+  RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-c", "t.cfg"});
+  r.out = maskDates(r.out);
+  r.err = maskDates(r.err);
+  return {r, files(s)};
+}
+
+void expectSame(const Outcome& got, const Outcome& expected) {
+  EXPECT_EQ(got.result.status, expected.result.status);
+  EXPECT_EQ(got.result.out, expected.result.out);
+  EXPECT_EQ(got.result.err, expected.result.err);
+  EXPECT_EQ(got.files, expected.files);
+}
+
+TEST(PlantedLinks, ARunRemovesAndWritesNamesNeverWhatTheyPointTo) {
+  const std::vector<Name> names = plantedNames();
+  Scratch plain;
+  node(plain);
+  for (const Name& n : names)
+    if (n.read) plain.write(n.name, n.bytes);
+  const Outcome first = run(plain);
+  ASSERT_EQ(first.result.status, 0) << first.result.err;
+  const Outcome second = run(plain);
+  ASSERT_EQ(second.result.status, 0) << second.result.err;
+
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling links" : "links to victims");
+    Scratch s;
+    node(s);
+    std::map<std::string, std::string> victims;
+    int number = 0;
+    for (const Name& n : names) {
+      const std::string victim = "outside/victim-" + std::to_string(++number);
+      if (n.read || !dangling) {
+        victims[victim] = n.read ? n.bytes : "precious " + victim;
+        s.write(victim, victims[victim]);
+      }
+      fs::create_symlink(s.path(victim), s.path(n.name));
+    }
+    for (const Outcome* expected : {&first, &second}) {
+      SCOPED_TRACE(expected == &first ? "first run" : "second run");
+      expectSame(run(s), *expected);
+      for (const auto& [victim, bytes] : victims) {
+        EXPECT_TRUE(s.exists(victim)) << victim;
+        EXPECT_EQ(s.read(victim), bytes) << victim;
+      }
+      for (const Name& n : names)
+        EXPECT_FALSE(fs::is_symlink(s.path(n.name))) << n.name << ": " << n.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace linktrail::e2e
