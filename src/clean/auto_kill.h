@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/file_system.h"
+#include "run/config_rewrite.h"
 #include "run/run_state.h"
 
 namespace linktrail {
-
-// How the rewritten configuration takes the old one's place.
-using ReplaceOperation = Status (*)(const char* from, const char* to);
 
 // Rewrites the configuration file through its "$$$" twin: every AREA line of
 // a dead area is commented out (dropped with NoComment) and counted in

@@ -1,5 +1,6 @@
 #include "clean/clean.h"
 
+#include <string>
 #include <vector>
 
 #include "base/file_names.h"
@@ -13,6 +14,13 @@ namespace linktrail {
 namespace {
 
 constexpr int32_t kNoUserValue = 0;  // removeIfEmpty needs none
+
+const char kNeverFedCommented[] =
+    "Linktrail: area %s has had no mail yet and is killed; its AREA line in %s is commented "
+    "out and comes back with its first mail\n";
+const char kNeverFedDropped[] =
+    "Linktrail: area %s has had no mail yet and is killed; its AREA line in %s is dropped "
+    "(NoComment)\n";
 
 void removeIfEmpty(const char* path, const DirEntry& entry, int32_t /*user*/) {
   if (entry.size == 0) removeFile(path);
@@ -48,9 +56,16 @@ void cleanBases(RunState& run) {
     }
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.
-    removeFile(baseFileName(run.DataDir, area.tag).c_str());
+    const std::string base = baseFileName(run.DataDir, area.tag);
+    const bool hadBase = pathKind(base.c_str()) != PathKind::kMissing;
+    removeFile(base.c_str());
     removeFile(reportFileName(run.DataDir, area.tag).c_str());
     logLine(run, "Kill area %s\n", escapeControls(key).c_str());
+    // An area configured a moment ago dies at its first clean: the sysop
+    // hears of it by the cron mail, not only from the log.
+    if (!hadBase && run.cfgFile)
+      reportError(run, run.NoComment ? kNeverFedDropped : kNeverFedCommented,
+                  escapeControls(key).c_str(), systemName(run.cfgFile->c_str()).c_str());
     deadAreas.push_back(key);
   }
   // The aged bases are saved together, as the save pass saves its own.

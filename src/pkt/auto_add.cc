@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/file_names.h"
@@ -11,6 +12,7 @@
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "lib/path.h"
+#include "pkt/area_revival.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
 
@@ -145,6 +147,16 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(),
                 ("same file as " + *other).c_str(), escapeControls(packet).c_str());
     return nullptr;
+  }
+  // An area the clean pass killed comes back as the sysop configured it.
+  if (std::optional<Area> killed = killedArea(run, key)) {
+    Area& entry = run.AreaTable.insert(key, *killed);
+    if (reviveAreaLine(run, key)) {
+      ++run.newAreaCount;
+      run.revivedAreas.push_back(key);
+      logLine(run, "%s", revivedAreaLine(key).c_str());
+    }
+    return &entry;
   }
   Area& entry = run.AreaTable.insert(key, area);
   if (appendAreaLine(run, key)) logLine(run, "Create new area %30s\n", key.c_str());

@@ -9,6 +9,7 @@
 #include "lib/ascii.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
+#include "pkt/area_revival.h"
 #include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/packet_walk.h"
@@ -129,6 +130,7 @@ void scanPackets(RunState& run) {
   }
   recorders.finish();
   say(run, "\n");
+  for (const std::string& key : run.revivedAreas) say(run, revivedAreaLine(key).c_str());
 }
 
 void savePass(RunState& run) {

@@ -74,6 +74,9 @@ struct RunState {
   int32_t messageCount = 0;
   int32_t newAreaCount = 0;
   int32_t killAreaCount = 0;
+  // Killed areas whose AREA lines the scan brought back, named on the
+  // console after the scan's line.
+  std::vector<std::string> revivedAreas;
 
   // The tail of the last PATH kludge the route extraction examined, with the
   // area of its message: a message repeating it adds nothing.

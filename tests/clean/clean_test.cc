@@ -53,7 +53,11 @@ TEST(CleanBases, DeadAreasLoseTheirFilesAndTheirConfigurationLines) {
   cleanBases(f.run);
 
   EXPECT_EQ(f.console(), "Clean ptb files: ....\n");
-  EXPECT_EQ(f.errors(), "");
+  // NEVER never had a base: a sysop who just configured it hears of its end.
+  EXPECT_EQ(f.errors(),
+            "Linktrail: area NEVER has had no mail yet and is killed; its AREA line in " +
+                systemName(f.run.cfgFile->c_str()) +
+                " is commented out and comes back with its first mail\n");
   EXPECT_EQ(f.dir.list(), (std::vector<std::string>{"LIVE.ptb", "LIVE.pth", "t.bak", "t.cfg"}));
   EXPECT_EQ(f.dir.read("LIVE.ptb"), baseSeenOn(kToday - 30));
   EXPECT_EQ(test::maskDated(f.dir.read("t.cfg"), "; Autokilled at "),

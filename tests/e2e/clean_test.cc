@@ -18,12 +18,19 @@ using test::base;
 
 // The log of a run: its header, a line naming each dead area, the statistics
 // with the count of AREA lines commented out.
-std::string logOf(int32_t killed, const std::vector<std::string>& dead = {}) {
-  std::string text = "--- <now> ---\n";
-  for (const std::string& key : dead) text += "Kill area " + key + "\n";
-  text += "    Packets:     0  Messages:     0\n";
-  if (killed != 0) text += "    New areas:   0  Kill areas:   " + std::to_string(killed) + "\n";
-  return lines(text);
+// An area that never had a base is named on the error stream too.
+std::string logOf(int32_t killed, const std::vector<std::string>& dead = {},
+                  const std::vector<std::string>& neverFedAreas = {}) {
+  std::string text = lines("--- <now> ---\n");
+  for (const std::string& key : dead) {
+    text += lines("Kill area " + key + "\n");
+    for (const std::string& never : neverFedAreas)
+      if (never == key) text += neverFed(key);
+  }
+  text += lines("    Packets:     0  Messages:     0\n");
+  if (killed != 0)
+    text += lines("    New areas:   0  Kill areas:   " + std::to_string(killed) + "\n");
+  return text;
 }
 
 TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
@@ -47,7 +54,7 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
 
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Clean ptb files: ....\n"));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, neverFed("NEVER"));
   EXPECT_EQ(s.list("data"),
             (std::vector<std::string>{"KEEP.ptb", "LIVE.ptb", "LIVELY.ptb", "sub.ptb"}));
   EXPECT_TRUE(s.exists("data/sub.ptb/inner.ptb"));
@@ -61,7 +68,7 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
   EXPECT_EQ(s.list(""),
             besideLockFile(std::vector<std::string>{"data", "run.log", "t.bak", "t.cfg"}));
   // Two AREA lines of AGED were commented out, and NEVER's one.
-  EXPECT_EQ(maskDates(s.read("run.log")), logOf(3, {"AGED", "NEVER"}));
+  EXPECT_EQ(maskDates(s.read("run.log")), logOf(3, {"AGED", "NEVER"}, {"NEVER"}));
 }
 
 TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
@@ -112,12 +119,12 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
   const std::string report =
       lines("Linktrail: cannot keep the old text of t.cfg as t.bak: " + reason("Is a directory") +
             "; it is unchanged\n");
-  EXPECT_EQ(r.err, report);
+  EXPECT_EQ(r.err, neverFed("GONE") + report);
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
   EXPECT_EQ(
       maskDates(s.read("run.log")),
-      lines("--- <now> ---\nKill area GONE\n") + report +
+      lines("--- <now> ---\nKill area GONE\n") + neverFed("GONE") + report +
           lines("    Packets:     0  Messages:     0\n    New areas:   0  Kill areas:   1\n"));
 }
 
@@ -131,10 +138,11 @@ TEST(Clean, BlockedTemporaryNameIsReportedAndTheConfigurationKept) {
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   const std::string report = lines("Linktrail: cannot write t.$$$: " + reason("Is a directory") +
                                    "; t.cfg is unchanged\n");
-  EXPECT_EQ(r.err, report);
+  EXPECT_EQ(r.err, neverFed("GONE") + report);
   EXPECT_EQ(s.read("t.cfg"), config);
   EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
-  EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\nKill area GONE\n") + report +
+  EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\nKill area GONE\n") +
+                                              neverFed("GONE") + report +
                                               lines("    Packets:     0  Messages:     0\n"));
 }
 

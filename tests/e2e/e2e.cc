@@ -124,6 +124,11 @@ std::string reason(const std::string& posixText) {
   return posixText;
 }
 
+std::string neverFed(const std::string& key, const std::string& config) {
+  return lines("Linktrail: area " + key + " has had no mail yet and is killed; its AREA line in " +
+               config + " is commented out and comes back with its first mail\n");
+}
+
 std::string lines(const std::string& text) {
   std::string result;
   for (char c : text) {

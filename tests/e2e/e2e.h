@@ -68,6 +68,9 @@ std::string maskDates(const std::string& text);
 // build's line ends: its frame line and statistics, with the area counts when
 // areas died.
 std::string runLog(int32_t killedAreas = 0);
+// The warning of the clean pass that kills a configured area which never
+// had a base, in the build's line ends.
+std::string neverFed(const std::string& key, const std::string& config = "t.cfg");
 // The names of a directory that holds a configuration file the build ran on:
 // `names` and, on POSIX, the single-instance lock file the run leaves there.
 std::vector<std::string> besideLockFile(std::vector<std::string> names);

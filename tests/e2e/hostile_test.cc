@@ -41,7 +41,7 @@ TEST(Hostile, PlantedLinksAreReplacedNotWrittenThrough) {
     fs::create_symlink(s.path("victim"), s.path(planted));
     const RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-c", "t.cfg"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, neverFed("GONE"));
     EXPECT_EQ(s.read("victim"), "precious");
     EXPECT_FALSE(fs::is_symlink(s.path("t.cfg")));
     EXPECT_FALSE(fs::is_symlink(s.path("data/KNOWN.ptb")));
@@ -83,7 +83,7 @@ TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
     fs::permissions(s.path("t.cfg"), mode);
     const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, neverFed("GONE"));
     EXPECT_EQ(maskDates(s.read("t.cfg")),
               lines("Log run.log\n; Autokilled at <now>\n; Area GONE 30\n"));
     for (const char* file : {"t.cfg", "t.bak"}) {

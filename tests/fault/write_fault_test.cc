@@ -150,11 +150,34 @@ TEST(WriteFault, AFailedRewriteOfTheConfigurationIsReported) {
     const Faults faults(c.faults);
     const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
     EXPECT_EQ(r.status, 4) << c.faults;
-    EXPECT_EQ(r.err, lines(c.error)) << c.faults;
+    EXPECT_EQ(r.err, neverFed("GONE") + lines(c.error)) << c.faults;
     EXPECT_EQ(s.read("t.cfg"), config) << c.faults;
     EXPECT_FALSE(s.exists("t.$$$")) << c.faults;
     EXPECT_NE(s.read("run.log").find(lines(c.error)), std::string::npos) << c.faults;
   }
+}
+
+// A killed area whose statement cannot be brought back still takes its
+// mail with its old settings; the statement stays a comment for the next run,
+// and no default line is appended in its place.
+TEST(WriteFault, AFailedRevivalKeepsTheConfigurationAndTheMail) {
+  Scratch s;
+  const std::string config = lines(
+      "Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\n"
+      "; Autokilled at 01.01.2026  00:00:00\n; Area OLD.ONE 90 5020/7\n");
+  s.write("t.cfg", config);
+  s.makeDir("in");
+  s.makeDir("data");
+  s.write("in/a.pkt", packet({echoMessage("OLD.ONE", {"5020/2"})}));
+  const Faults faults("open=t.$$$");
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, lines("Scan  pkt files: .\nSave  ptb files: .\n"));
+  EXPECT_EQ(r.err, lines("Linktrail: cannot write t.$$$: Permission denied; t.cfg is unchanged\n"));
+  EXPECT_EQ(s.read("t.cfg"), config);
+  EXPECT_FALSE(s.exists("t.$$$"));
+  EXPECT_FALSE(s.exists("t.bak"));
+  EXPECT_EQ(s.read("data/OLD.ONE.ptb"), base({{5020, 7, 5020, 2, today()}}));
 }
 
 TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {

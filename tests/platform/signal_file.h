@@ -30,11 +30,19 @@ inline bool waitFor(const std::string& path) {
   return false;
 }
 
+// The text of a file; under Wine a file just renamed into place may refuse a
+// moment's open to the other process, so a failed open is tried again.
 inline std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream in(path, std::ios::binary);
+    if (in.is_open()) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      return text.str();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
 }
 
 }  // namespace linktrail::platform

@@ -233,7 +233,11 @@ def main(argv):
         survivors[key] = [r for r in records if today() - r[4] <= 30]
     config_before = node.read("linktrail.cfg")
     status, out, err = node.run("-n", "-l", "-b", "*")
-    check(status == 0 and err == b"", "clean run: exit status %d, %r" % (status, err))
+    # OLD.AREA was configured and never had mail: its end is told on stderr.
+    never_fed = (b"Linktrail: area OLD.AREA has had no mail yet and is killed; its AREA line in "
+                 b"linktrail.cfg is commented out and comes back with its first mail\n")
+    check(status == 0 and err == never_fed,
+          "clean run: exit status %d, %r" % (status, err))
     check(out == b"Clean ptb files: %s\nBuild pth files: %s\n" % (b"." * len(decoded), b"." * len(decoded)),
           "clean run: console %r" % out)
     for key, kept in survivors.items():

@@ -180,37 +180,34 @@ Status truncateFile(const char* name, long size) {
              : Status::lastSystemError(name);
 }
 
-bool systemFullPath(const char* path, std::string* result) {
-  const std::string local = systemPath(path);
-  if (local.empty()) return false;
-  std::string absolute = local;
-  if (local[0] != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
-    absolute = std::string(cwd) + "/" + local;
-  }
-  // An existing name is the system's real path of it; one yet to be made (or
-  // below a directory yet to be made) is made absolute as the DOS-family
-  // systems do it, by its words: "." dropped, ".." taking one away. A link
-  // keeps its own name: the full name of a link is not what it points to,
-  // or a removal by full name would remove the target.
+namespace {
+
+// The real path of an existing name. A link keeps its own name: the full
+// name of a link is not what it points to, or a removal by full name would
+// remove the target.
+bool realName(const std::string& absolute, std::string* result) {
   char resolved[PATH_MAX];
   struct stat info;
   const std::string::size_type leaf = absolute.find_last_of('/');
   const std::string last = absolute.substr(leaf + 1);
-  if (::lstat(absolute.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && last != "." &&
-      last != "..") {
-    const std::string parent = leaf == 0 ? std::string("/") : absolute.substr(0, leaf);
-    if (::realpath(parent.c_str(), resolved) != nullptr) {
-      *result = resolved;
-      if (result->back() != '/') result->push_back('/');
-      *result += last;
-      return true;
-    }
-  } else if (::realpath(absolute.c_str(), resolved) != nullptr) {
+  const bool link =
+      ::lstat(absolute.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && last != "." && last != "..";
+  if (!link) {
+    if (::realpath(absolute.c_str(), resolved) == nullptr) return false;
     *result = resolved;
     return true;
   }
+  const std::string parent = leaf == 0 ? std::string("/") : absolute.substr(0, leaf);
+  if (::realpath(parent.c_str(), resolved) == nullptr) return false;
+  *result = resolved;
+  if (result->back() != '/') result->push_back('/');
+  *result += last;
+  return true;
+}
+
+// An absolute name made as the DOS-family systems make it, by its words:
+// "." dropped, ".." taking one away.
+std::string nameByWords(const std::string& absolute) {
   std::vector<std::string> parts;
   for (std::string::size_type start = 0; start <= absolute.size();) {
     std::string::size_type end = absolute.find('/', start);
@@ -226,7 +223,24 @@ bool systemFullPath(const char* path, std::string* result) {
   std::string joined(1, '/');
   for (const std::string& part : parts) joined.append(part).push_back('/');
   if (joined.size() > 1) joined.pop_back();
-  result->swap(joined);
+  return joined;
+}
+
+}  // namespace
+
+bool systemFullPath(const char* path, std::string* result) {
+  const std::string local = systemPath(path);
+  if (local.empty()) return false;
+  std::string absolute = local;
+  if (local[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+    absolute = std::string(cwd) + "/" + local;
+  }
+  // An existing name is the system's real path of it; one yet to be made (or
+  // below a directory yet to be made) is made absolute by its words.
+  if (realName(absolute, result)) return true;
+  *result = nameByWords(absolute);
   return true;
 }
 
