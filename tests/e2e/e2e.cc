@@ -180,4 +180,8 @@ uint32_t today() {
                                y / 400 - 32045 - 1);
 }
 
+bool graphvizInstalled() {
+  return build() != "win32" && std::system("command -v dot >/dev/null 2>&1") == 0;
+}
+
 }  // namespace linktrail::e2e

@@ -79,5 +79,9 @@ std::vector<std::string> besideLockFile(std::vector<std::string> names);
 std::string shown(std::string name);
 // Today's day number as the program computes it.
 uint32_t today();
+// Whether the program under test finds Graphviz's dot: when the host has it
+// in its search path, but for the Win32 program, whose search path under
+// Wine is the emulated system's own.
+bool graphvizInstalled();
 
 }  // namespace linktrail::e2e
