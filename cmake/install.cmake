@@ -1,8 +1,8 @@
 # Install layout: the native program and the copy hook in bin, the man pages
-# in man1 and man5, the documentation, a node configuration in the Debian
-# FidoNet layout and the example node (configuration and packets) under
-# share/doc/linktrail, the systemd units and the logrotate file where systemd
-# and logrotate look for them. The Debian package (debian/) is this layout
+# in man1 and man5, the documentation, the licence, a node configuration in
+# the Debian FidoNet layout and the example node (configuration and packets)
+# under share/doc/linktrail, the systemd units and the logrotate file where
+# systemd and logrotate look for them. The Debian package (debian/) is this layout
 # with the prefix /usr. The cross-built programs are shipped as they are built.
 include(GNUInstallDirs)
 
@@ -25,6 +25,7 @@ install(FILES
   ${CMAKE_CURRENT_SOURCE_DIR}/README.md
   ${CMAKE_CURRENT_SOURCE_DIR}/doc/formats.md
   ${CMAKE_CURRENT_SOURCE_DIR}/doc/architecture.md
+  ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/linktrail.cfg
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

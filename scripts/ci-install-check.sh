@@ -13,7 +13,7 @@ root=$stage/root/usr/local
 for file in bin/linktrail bin/linktrail-copy share/man/man1/linktrail.1 \
     share/man/man1/linktrail-copy.1 share/man/man5/linktrail.cfg.5 \
     share/doc/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
-    share/doc/linktrail/examples/data share/doc/linktrail/formats.md \
+    share/doc/linktrail/examples/data share/doc/linktrail/formats.md share/doc/linktrail/LICENSE \
     lib/systemd/system/linktrail.service lib/systemd/system/linktrail.timer \
     lib/systemd/system/linktrail-nightly.service lib/systemd/system/linktrail-nightly.timer \
     ../../etc/logrotate.d/linktrail; do
