@@ -2,9 +2,11 @@
 # The Debian package from end to end on this machine: builds it with the one
 # documented command (dpkg-buildpackage) on a copy of the tree, runs lintian,
 # installs it, checks files, owners and units, runs the units' own command
-# lines as ftn on packets handed in by the copy hook, upgrades over itself,
-# removes and purges it: the bases must survive the purge. No systemd needs
-# to run: the units are checked with systemd-analyze verify.
+# lines as ftn on packets handed in by the copy hook, runs the hook lines of
+# the documentation with binkd and crashmail as written, upgrades over
+# itself, removes it (the hook lines must still let every message through)
+# and purges it: the bases must survive the purge. No systemd needs to run:
+# the units are checked with systemd-analyze verify.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,7 +19,7 @@ fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 scripts/install-deps.sh debhelper lintian dpkg-dev fakeroot cmake ninja-build g++ adduser \
-  logrotate systemd binutils
+  logrotate systemd binutils binkd crashmail zip unzip
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/linktrail-deb.XXXXXX")
 cleanup() {
@@ -57,6 +59,8 @@ done
 for file in /usr/bin/linktrail /usr/bin/linktrail-copy /usr/share/man/man1/linktrail.1.gz \
     /usr/share/man/man1/linktrail-copy.1.gz /usr/share/man/man5/linktrail.cfg.5.gz \
     /etc/logrotate.d/linktrail /usr/share/doc/linktrail/examples/linktrail.cfg \
+    /usr/share/doc/linktrail/examples/binkd-hook.cfg \
+    /usr/share/doc/linktrail/examples/crashmail-hook.prefs \
     /lib/systemd/system/linktrail.service /lib/systemd/system/linktrail.timer \
     /lib/systemd/system/linktrail-nightly.service /lib/systemd/system/linktrail-nightly.timer; do
   [ -e "$file" ] || fail "not installed: $file"
@@ -77,14 +81,20 @@ logrotate -d /etc/logrotate.d/linktrail >"$stage/logrotate.log" 2>&1 ||
   { cat "$stage/logrotate.log" >&2; fail "logrotate refuses /etc/logrotate.d/linktrail"; }
 grep -qi error "$stage/logrotate.log" && { cat "$stage/logrotate.log" >&2; fail "logrotate reports an error"; }
 
-# README and man pages give the units' command lines and the hook lines that
-# the peer tests run (tests/peers), word for word.
+# The hook lines are the package's examples; README and man pages give them
+# and the units' command lines word for word.
+exec_of() { sed -n 's/^ExecStart=//p' "/lib/systemd/system/$1"; }
+exec_line=$(grep '^exec ' /usr/share/doc/linktrail/examples/binkd-hook.cfg)
+beforetoss_line=$(grep '^BEFORETOSS ' /usr/share/doc/linktrail/examples/crashmail-hook.prefs)
+[ "$(wc -l <<<"$exec_line")" -eq 1 ] && [ "$(wc -l <<<"$beforetoss_line")" -eq 1 ] ||
+  fail "the examples do not give one hook line each: $exec_line / $beforetoss_line"
+command=$(sed -E 's/^BEFORETOSS "(.*)"$/\1/' <<<"$beforetoss_line")
+[ ${#command} -le 79 ] || fail "crashmail keeps 79 characters of the BEFORETOSS command: $command"
 for doc in README.md doc/linktrail.1 doc/linktrail-copy.1; do
   text=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' "$root/$doc")
-  lines=('exec "/usr/bin/linktrail-copy *F" *.pkt *.PKT' 'BEFORETOSS "/usr/bin/linktrail-copy %f"')
+  lines=("$exec_line" "$beforetoss_line")
   [ "$doc" = doc/linktrail-copy.1 ] ||
-    lines+=("$(sed -n 's/^ExecStart=//p' /lib/systemd/system/linktrail.service)"
-      "$(sed -n 's/^ExecStart=//p' /lib/systemd/system/linktrail-nightly.service)")
+    lines+=("$(exec_of linktrail.service)" "$(exec_of linktrail-nightly.service)")
   for line in "${lines[@]}"; do
     grep -qF -- "$line" <<<"$text" || fail "$doc does not give: $line"
   done
@@ -98,7 +108,6 @@ packets=$(ls /usr/share/doc/linktrail/examples/inbound/*.pkt | wc -l)
 [ "$(ls /var/spool/ftn/linktrail/*.pkt | wc -l)" -eq "$packets" ] || fail "the hook did not queue every packet"
 
 # The units' command lines, as the units give them.
-exec_of() { sed -n 's/^ExecStart=//p' "/lib/systemd/system/$1"; }
 run_unit() {
   local status=0
   (cd / && as_ftn sh -c "$(exec_of "$1")") >"$stage/$1.out" 2>&1 || status=$?
@@ -114,18 +123,35 @@ for file in /var/lib/linktrail/* /var/log/linktrail/linktrail.log /etc/linktrail
   [ "$(owner "$file")" = ftn:ftn ] || fail "$file belongs to $(owner "$file")"
 done
 
+# The hook lines as written, run by binkd and crashmail as ftn; then the
+# nightly run finds the links in the copies.
+cp -r "$root/tests/peers" "$stage/peers"
+chmod -R a+rX "$stage"
+as_ftn env TMPDIR=/tmp bash "$stage/peers/recipes_test.sh" copied /var/spool/ftn/linktrail \
+  "$exec_line" "$beforetoss_line"
+run_unit linktrail-nightly.service
+for link in 5020/2 5030/7; do
+  grep -q "$link" /var/lib/linktrail/PEERS.TEST.pth ||
+    fail "the report of the hooks' copies does not show the link $link"
+done
+
 # Upgrading over itself keeps the configuration the program extended.
 $sudo dpkg -i "$deb" >/dev/null 2>"$stage/upgrade.err" || { cat "$stage/upgrade.err" >&2; fail "upgrade failed"; }
 [ ! -s "$stage/upgrade.err" ] || { cat "$stage/upgrade.err" >&2; fail "the upgrade printed errors"; }
 grep -q '^AREA  INTERZONE.TALK' /etc/linktrail/linktrail.cfg || fail "the upgrade lost the added areas"
 [ "$(owner /etc/linktrail/linktrail.cfg)" = ftn:ftn ] || fail "the upgrade took the configuration from ftn"
 
+# Removed, the package leaves the configuration; the hook lines still let
+# binkd and crashmail deliver every message.
 $sudo dpkg -r linktrail >/dev/null
-[ ! -e /usr/bin/linktrail ] || fail "remove left the program"
+[ ! -e /usr/bin/linktrail ] && [ ! -e /usr/bin/linktrail-copy ] || fail "remove left the programs"
 [ -e /etc/linktrail/linktrail.cfg ] || fail "remove took the configuration"
+as_ftn env TMPDIR=/tmp bash "$stage/peers/recipes_test.sh" missing /var/spool/ftn/linktrail \
+  "$exec_line" "$beforetoss_line"
 $sudo dpkg -P linktrail >/dev/null
 for gone in /etc/linktrail /var/log/linktrail /var/spool/ftn/linktrail /etc/logrotate.d/linktrail; do
   [ ! -e "$gone" ] || fail "purge left $gone"
 done
 [ -s /var/lib/linktrail/INTERZONE.TALK.ptb ] || fail "purge removed the bases"
-echo "deb check passed: $(basename "$deb") built, lintian clean, installed, run as ftn, upgraded, purged; the bases stayed"
+echo "deb check passed: $(basename "$deb") built, lintian clean, installed, run as ftn, hook lines" \
+  "run with peers, upgraded, removed, purged; the bases stayed"
