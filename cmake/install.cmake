@@ -1,9 +1,10 @@
 # Install layout: the native program and the copy hook in bin, the man pages
-# in man1 and man5, the documentation, the licence, a node configuration in
-# the Debian FidoNet layout, the example node (configuration and packets) and
-# the hook lines for binkd and crashmail under share/doc/linktrail, the
-# systemd units and the logrotate file where systemd and logrotate look for
-# them. The Debian package (debian/) is this layout
+# in man1 and man5, the documentation, the licence, the example node
+# (configuration and packets) and the hook lines for binkd and crashmail under
+# share/doc/linktrail, the sample node configuration in the Debian FidoNet
+# layout under share/linktrail (the Debian package makes the node's own file
+# from it once), the systemd units and the logrotate file where systemd and
+# logrotate look for them. The Debian package (debian/) is this layout
 # with the prefix /usr. The cross-built programs are shipped as they are built.
 include(GNUInstallDirs)
 
@@ -29,7 +30,7 @@ install(FILES
   ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/linktrail.cfg
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/linktrail)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/linktrail.cfg
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/inbound

@@ -12,7 +12,7 @@ DESTDIR=$stage/root cmake --install build/release --prefix /usr/local --strip >/
 root=$stage/root/usr/local
 for file in bin/linktrail bin/linktrail-copy share/man/man1/linktrail.1 \
     share/man/man1/linktrail-copy.1 share/man/man5/linktrail.cfg.5 \
-    share/doc/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
+    share/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
     share/doc/linktrail/examples/data share/doc/linktrail/formats.md share/doc/linktrail/LICENSE \
     share/doc/linktrail/examples/binkd-hook.cfg share/doc/linktrail/examples/crashmail-hook.prefs \
     lib/systemd/system/linktrail.service lib/systemd/system/linktrail.timer \
