@@ -4,8 +4,8 @@
 # share/doc/linktrail, the sample node configuration in the Debian FidoNet
 # layout under share/linktrail (the Debian package makes the node's own file
 # from it once), the systemd units and the logrotate file where systemd and
-# logrotate look for them. The Debian package (debian/) is this layout
-# with the prefix /usr. The cross-built programs are shipped as they are built.
+# logrotate look for them. The Debian package (debian/) is this layout with
+# the prefix /usr. The cross-built programs are shipped as they are built.
 include(GNUInstallDirs)
 
 set(LINKTRAIL_SYSTEMD_UNITDIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system"
@@ -50,7 +50,7 @@ foreach(hook binkd-hook.cfg crashmail-hook.prefs)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hooks/${hook}
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endforeach()
-foreach(service linktrail linktrail-nightly)
+foreach(service linktrail linktrail-nightly linktrail-page)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/systemd/${service}.service.in
     ${CMAKE_CURRENT_BINARY_DIR}/systemd/${service}.service @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/${service}.service

@@ -2,8 +2,9 @@
 # The Debian package from end to end on this machine: builds it with the one
 # documented command (dpkg-buildpackage) on a copy of the tree, runs lintian,
 # installs it, checks files, owners and units, runs the units' own command
-# lines as ftn on packets handed in by the copy hook, runs the hook lines of
-# the documentation with binkd and crashmail as written, upgrades to a package
+# lines as ftn in their sandbox's paths on packets handed in by the copy hook,
+# serves the route page with the README's command, runs the hook lines of the
+# documentation with binkd and crashmail as written, upgrades to a package
 # with another sample configuration, removes it (the hook lines must still
 # let every message through), purges it (the bases must survive), and
 # upgrades from the previous package, whose configuration was a conffile:
@@ -26,7 +27,7 @@ fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 scripts/install-deps.sh debhelper lintian dpkg-dev fakeroot cmake ninja-build g++ adduser \
-  logrotate systemd binutils git binkd crashmail zip unzip
+  logrotate systemd binutils git binkd crashmail zip unzip python3
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/linktrail-deb.XXXXXX")
 server=
@@ -100,7 +101,8 @@ sample=/usr/share/linktrail/linktrail.cfg
 
 install_deb "$deb"
 getent passwd ftn >/dev/null || fail "no user ftn after the install"
-for dir in /var/spool/ftn/linktrail /var/lib/linktrail /var/log/linktrail /etc/linktrail; do
+for dir in /var/spool/ftn/linktrail /var/lib/linktrail /var/lib/linktrail/www /var/log/linktrail \
+    /etc/linktrail; do
   [ -d "$dir" ] || fail "$dir was not created"
   [ "$(owner "$dir")" = ftn:ftn ] || fail "$dir belongs to $(owner "$dir"), not ftn"
 done
@@ -110,7 +112,8 @@ for file in /usr/bin/linktrail /usr/bin/linktrail-copy /usr/share/man/man1/linkt
     /usr/share/doc/linktrail/examples/binkd-hook.cfg \
     /usr/share/doc/linktrail/examples/crashmail-hook.prefs /usr/share/doc/linktrail/copyright \
     /lib/systemd/system/linktrail.service /lib/systemd/system/linktrail.timer \
-    /lib/systemd/system/linktrail-nightly.service /lib/systemd/system/linktrail-nightly.timer; do
+    /lib/systemd/system/linktrail-nightly.service /lib/systemd/system/linktrail-nightly.timer \
+    /lib/systemd/system/linktrail-page.service /lib/systemd/system/linktrail-page.timer; do
   [ -e "$file" ] || fail "not installed: $file"
 done
 
@@ -128,7 +131,8 @@ for setting in 'PktPath  /var/spool/ftn/linktrail/' 'DataDir  /var/lib/linktrail
   grep -qxF "$setting" "$config" || fail "the configuration lacks: $setting"
 done
 
-units=(linktrail.service linktrail.timer linktrail-nightly.service linktrail-nightly.timer)
+units=(linktrail.service linktrail.timer linktrail-nightly.service linktrail-nightly.timer
+  linktrail-page.service linktrail-page.timer)
 verify=$(cd /lib/systemd/system && systemd-analyze verify "${units[@]}" 2>&1) ||
   fail "systemd-analyze verify: $verify"
 [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
@@ -149,7 +153,8 @@ for doc in README.md doc/linktrail.1 doc/linktrail-copy.1; do
   text=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' "$root/$doc")
   lines=("$exec_line" "$beforetoss_line")
   [ "$doc" = doc/linktrail-copy.1 ] ||
-    lines+=("$(exec_of linktrail.service)" "$(exec_of linktrail-nightly.service)")
+    lines+=("$(exec_of linktrail.service)" "$(exec_of linktrail-nightly.service)"
+      "$(exec_of linktrail-page.service)")
   for line in "${lines[@]}"; do
     grep -qF -- "$line" <<<"$text" || fail "$doc does not give: $line"
   done
@@ -162,10 +167,31 @@ as_ftn /usr/bin/linktrail-copy /usr/share/doc/linktrail/examples/inbound/*.pkt
 packets=$(ls /usr/share/doc/linktrail/examples/inbound/*.pkt | wc -l)
 [ "$(ls /var/spool/ftn/linktrail/*.pkt | wc -l)" -eq "$packets" ] || fail "the hook did not queue every packet"
 
-# The units' command lines, as the units give them.
+# A unit's command line as the unit runs it: as ftn, in a mount namespace
+# where, as under ProtectSystem=strict, every file system is read-only but the
+# unit's ReadWritePaths, with a /tmp and a /var/tmp of its own (PrivateTmp).
 run_unit() {
-  local status=0
-  (cd / && as_ftn sh -c "$(exec_of "$1")") >"$stage/$1.out" 2>&1 || status=$?
+  local unit=/lib/systemd/system/$1 writable status=0
+  writable=$(sed -n 's/^ReadWritePaths=//p' "$unit" | tr -s ' ' '\n' | sed 's/^[-+]//' | xargs)
+  [ -n "$writable" ] || fail "$1 names no ReadWritePaths"
+  # shellcheck disable=SC2016
+  (cd / && $sudo unshare --mount --propagation private env WRITABLE="$writable" COMMAND="$(exec_of "$1")" \
+    sh -euc '
+      for path in $WRITABLE; do mount --bind "$path" "$path"; done
+      while read -r _ _ _ _ point options _; do
+        case $point in /proc | /proc/* | /sys | /sys/* | /dev | /dev/*) continue ;; esac
+        case " $WRITABLE " in *" $point "*) continue ;; esac
+        case $options in ro | ro,*) continue ;; esac
+        mount -o remount,bind,ro "$point"
+      done </proc/self/mountinfo
+      mount -t tmpfs tmpfs /tmp
+      mount -t tmpfs tmpfs /var/tmp
+      if touch /var/lib/.linktrail-sandbox 2>/dev/null; then
+        echo "the sandbox lets /var/lib be written" >&2
+        exit 99
+      fi
+      exec setpriv --reuid=ftn --regid=ftn --init-groups sh -c "$COMMAND"') \
+    >"$stage/$1.out" 2>&1 || status=$?
   [ "$status" -eq 0 ] || { cat "$stage/$1.out" >&2; fail "$1: exit status $status"; }
 }
 run_unit linktrail.service
@@ -174,9 +200,33 @@ ls /var/lib/linktrail/*.ptb >/dev/null 2>&1 || fail "the scan wrote no base"
 grep -q '^AREA  INTERZONE.TALK' "$config" || fail "the scan added no area to the configuration"
 run_unit linktrail-nightly.service
 [ -s /var/lib/linktrail/INTERZONE.TALK.pth ] || fail "the nightly run drew no report"
-for file in /var/lib/linktrail/* /var/log/linktrail/linktrail.log "$config"; do
+run_unit linktrail-page.service
+[ -s /var/lib/linktrail/www/index.html ] || fail "the page run wrote no page"
+grep -q 'INTERZONE.TALK' /var/lib/linktrail/www/index.html || fail "the page does not show INTERZONE.TALK"
+grep -q '^Route health of ' "$stage/linktrail-page.service.out" ||
+  fail "the page run printed no route health: $(cat "$stage/linktrail-page.service.out")"
+for file in /var/lib/linktrail/* /var/lib/linktrail/www/* /var/log/linktrail/linktrail.log "$config"; do
   [ "$(owner "$file")" = ftn:ftn ] || fail "$file belongs to $(owner "$file")"
 done
+
+# The README's command that serves the page, on a port of this check's own.
+serve=$(sed -n 's/^    \(.*python3 -m http\.server .*\) 8080$/\1/p' "$root/README.md")
+[ "$(wc -l <<<"$serve")" -eq 1 ] && [ -n "$serve" ] || fail "the README gives no one command serving the page"
+port=$((30000 + RANDOM % 20000))
+(cd / && exec timeout 60 env PATH=/usr/sbin:/usr/bin:/sbin:/bin sh -c "$serve $port") >"$stage/serve.out" 2>&1 &
+server=$!
+served=
+for _ in $(seq 50); do
+  served=$(python3 -c 'import sys, urllib.request
+sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' \
+    "http://127.0.0.1:$port/index.html" 2>/dev/null) && break
+  sleep 0.1
+done
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
+server=
+[ "$served" = "$(cat /var/lib/linktrail/www/index.html)" ] ||
+  { cat "$stage/serve.out" >&2; fail "the README's command did not serve the page"; }
 
 # The hook lines as written, run by binkd and crashmail as ftn; then the
 # nightly run finds the links in the copies.
@@ -208,7 +258,8 @@ as_ftn env TMPDIR=/tmp bash "$stage/peers/recipes_test.sh" missing /var/spool/ft
   "$exec_line" "$beforetoss_line"
 
 $sudo dpkg -P linktrail >/dev/null
-for gone in /etc/linktrail /var/log/linktrail /var/spool/ftn/linktrail /etc/logrotate.d/linktrail; do
+for gone in /etc/linktrail /var/log/linktrail /var/spool/ftn/linktrail /etc/logrotate.d/linktrail \
+    /var/lib/linktrail/www; do
   [ ! -e "$gone" ] || fail "purge left $gone"
 done
 [ -s /var/lib/linktrail/INTERZONE.TALK.ptb ] || fail "purge removed the bases"
@@ -233,9 +284,10 @@ cmp -s "$config" "$stage/config" || fail "the upgrade from the previous package 
 if dpkg-query -W -f='${Conffiles}\n' linktrail | grep -F " $config " | grep -qv ' obsolete$'; then
   fail "after the upgrade $config is still a conffile: $(dpkg-query -W -f='${Conffiles}' linktrail)"
 fi
+[ -d /var/lib/linktrail/www ] || fail "the upgrade from the previous package made no page directory"
 $sudo dpkg -P linktrail >/dev/null
 [ ! -e /etc/linktrail ] || fail "purge after the upgrade from the previous package left /etc/linktrail"
 
-echo "deb check passed: $(basename "$deb") built, lintian clean, installed, units run as ftn," \
-  "hook lines run with peers, upgraded twice and removed with the configuration untouched," \
-  "purged; the bases stayed"
+echo "deb check passed: $(basename "$deb") built, lintian clean, installed, units run as ftn in" \
+  "their sandbox, page served, hook lines run with peers, upgraded twice and removed with the" \
+  "configuration untouched, purged; the bases stayed"

@@ -13,10 +13,12 @@ root=$stage/root/usr/local
 for file in bin/linktrail bin/linktrail-copy share/man/man1/linktrail.1 \
     share/man/man1/linktrail-copy.1 share/man/man5/linktrail.cfg.5 \
     share/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
-    share/doc/linktrail/examples/data share/doc/linktrail/formats.md share/doc/linktrail/LICENSE \
-    share/doc/linktrail/examples/binkd-hook.cfg share/doc/linktrail/examples/crashmail-hook.prefs \
+    share/doc/linktrail/examples/data share/doc/linktrail/formats.md \
+    share/doc/linktrail/LICENSE share/doc/linktrail/examples/binkd-hook.cfg \
+    share/doc/linktrail/examples/crashmail-hook.prefs \
     lib/systemd/system/linktrail.service lib/systemd/system/linktrail.timer \
     lib/systemd/system/linktrail-nightly.service lib/systemd/system/linktrail-nightly.timer \
+    lib/systemd/system/linktrail-page.service lib/systemd/system/linktrail-page.timer \
     ../../etc/logrotate.d/linktrail; do
   [ -e "$root/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
