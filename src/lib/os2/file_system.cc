@@ -177,7 +177,7 @@ long long localSeconds(int year, int month, int day, int hours, int minutes, int
   const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
   const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const long long days = static_cast<long long>(era) * 146097 + dayOfEra - 719468;
-  return days * 86400 + hours * 3600 + minutes * 60 + seconds;
+  return ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
 }
 
 }  // namespace
