@@ -109,7 +109,7 @@ void reportInternalFailure(RunState& run, const char* what) {
   std::fprintf(run.errors, "Linktrail: internal failure: %s\n", what);
   std::fflush(run.errors);
   logLine(run, "! Internal failure: %s\n", what);
-  run.logFile.close();
+  closeLog(run);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ int runLocked(RunState& run, autoPtr<FILE>& cfg) {
     run.configWrong = true;
   }
   writeStatistics(run);
-  run.logFile.close();
+  closeLog(run);
   return exitStatus(run);
 }
 

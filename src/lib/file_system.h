@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ Status copyFileMode(const char* from, const char* to);
 // measured (a size beyond a long, and where the system tells it, anything
 // but an ordinary file).
 long openFileSize(FILE* file);
+
+// What the system tells of a file open for reading, now: its size as
+// openFileSize measures it, and how many seconds ago it was last written by
+// the system's clock (negative when that time lies ahead of the clock; none
+// when the system cannot tell). `name` is the file's name, for the systems
+// that look a file's times up by name. It may move the stream to its start.
+struct OpenFileState {
+  long size = -1;
+  std::optional<long long> writtenAgo;
+};
+OpenFileState openFileState(FILE* file, const char* name);
 
 // Removes a file; when the first try fails, clears the read-only attribute
 // (and on OS/2 releases a loaded module) and tries once more. 0 when removed;

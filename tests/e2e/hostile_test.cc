@@ -128,6 +128,7 @@ TEST(Hostile, ControlCharactersOfAPacketNameAreEscaped) {
   Scratch s;
   node(s);
   s.write("in/a\n\x1b[2J.pkt", "bad");
+  s.setAge("in/a\n\x1b[2J.pkt", 3600);
   const RunResult r = s.run({"-c", "t.cfg"});
   const std::string report =
       "Incorrect packet file (or version): " + packetName("a\\x0A\\x1B[2J.pkt") +

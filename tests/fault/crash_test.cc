@@ -307,5 +307,37 @@ TEST(Crash, AKillAtARandomMomentLosesNothing) {
   }
 }
 
+// The log is written as the run goes: a run killed in its save pass leaves
+// the log's header and the error lines of its scan.
+TEST(Crash, AKilledRunLeavesTheLogLinesItWrote) {
+  const auto setUp = [](const Scratch& s) {
+    s.write("t.cfg",
+            lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nArea KNOWN 30\n"));
+    s.makeDir("in");
+    s.makeDir("data");
+    s.write("in/a.pkt", packet({echoMessage("KNOWN", {"5020/2"})}));
+    s.write("in/bad.pkt", "cut");
+  };
+  long point = 0;  // the opening of the base the save pass writes
+  {
+    Scratch s;
+    setUp(s);
+    const EnvVar tracing("LINKTRAIL_CRASH_TRACE", s.path(".trace"));
+    ASSERT_EQ(s.run({"-c", "t.cfg"}).status, 0);
+    const std::vector<std::string> trace = traceOf(s.path(".trace"));
+    for (std::size_t i = 0; i < trace.size() && point == 0; ++i)
+      if (trace[i].find("KNOWN.ptb.tmp") != std::string::npos) point = static_cast<long>(i) + 1;
+    ASSERT_NE(point, 0);
+  }
+  Scratch s;
+  setUp(s);
+  const EnvVar crash("LINKTRAIL_CRASH_AT", std::to_string(point));
+  ASSERT_EQ(s.run({"-c", "t.cfg"}).status, 128 + SIGKILL);
+  EXPECT_FALSE(s.exists("data/KNOWN.ptb"));
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\nIncorrect packet file (or version): " + shown("in\\bad.pkt") +
+                  " (too short: 3 bytes)\n"));
+}
+
 }  // namespace
 }  // namespace linktrail::e2e

@@ -63,6 +63,31 @@ TEST_F(FileServicesTest, OpenFileSizeLeavesTheStreamAtItsStart) {
   }
 }
 
+// A packet still being written tells itself by its age and by a size that
+// changes while it is read.
+TEST_F(FileServicesTest, OpenFileStateGivesTheSizeNowAndTheAgeOfTheLastWrite) {
+  for (const long ago : {0L, 45L, 600L, -600L}) {
+    scratch.write("A.PKT", std::string(100, '\1'));
+    scratch.setAge("A.PKT", ago);
+    FILE* file = openFile(scratch.name("A.PKT").c_str(), "rb").value();
+    ASSERT_NE(file, nullptr) << ago;
+    const OpenFileState state = openFileState(file, scratch.name("A.PKT").c_str());
+    EXPECT_EQ(state.size, 100) << ago;
+    ASSERT_TRUE(state.writtenAgo.has_value()) << ago;
+    // The clock moves on while the test runs, and OS/2 keeps a time to two
+    // seconds.
+    EXPECT_GE(*state.writtenAgo, ago - 1) << ago;
+    EXPECT_LE(*state.writtenAgo, ago + 5) << ago;
+    // Another writer appends: the open stream sees the size of now.
+    FILE* writer = std::fopen(native("A.PKT").c_str(), "ab");
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(std::fwrite("more", 1, 4, writer), 4u);
+    EXPECT_EQ(std::fclose(writer), 0);
+    EXPECT_EQ(openFileState(file, scratch.name("A.PKT").c_str()).size, 104) << ago;
+    std::fclose(file);
+  }
+}
+
 // What a planted name stood for is never written: a file or a link left
 // under the name goes, and the bytes land in a new file of that name.
 TEST_F(FileServicesTest, CreateNewFileNeverWritesThroughWhatWasThere) {

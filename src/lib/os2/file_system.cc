@@ -165,6 +165,44 @@ long openFileSize(FILE* file) {
   return size;
 }
 
+namespace {
+
+// Seconds from 1 January 1970 to a local date and time, counted as if every
+// day had 86400 seconds: enough to subtract one such moment from another.
+long long localSeconds(int year, int month, int day, int hours, int minutes, int seconds) {
+  // Days from the civil date, with March as the first month of the year.
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const long long days = static_cast<long long>(era) * 146097 + dayOfEra - 719468;
+  return ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+}
+
+}  // namespace
+
+// The system keeps a file's times in local time, to two seconds, and gives
+// them by name.
+OpenFileState openFileState(FILE* file, const char* name) {
+  OpenFileState state;
+  state.size = openFileSize(file);
+  FILESTATUS3 status{};
+  DATETIME now{};
+  if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+      DosGetDateTime(&now) != NO_ERROR)
+    return state;
+  const unsigned date = status.fdateLastWrite;
+  const unsigned time = status.ftimeLastWrite;
+  const long long written =
+      localSeconds(static_cast<int>(date >> 9) + 1980, static_cast<int>(date >> 5 & 15),
+                   static_cast<int>(date & 31), static_cast<int>(time >> 11),
+                   static_cast<int>(time >> 5 & 63), static_cast<int>(time & 31) * 2);
+  state.writtenAgo =
+      localSeconds(now.year, now.month, now.day, now.hours, now.minutes, now.seconds) - written;
+  return state;
+}
+
 int removeFile(const char* name) {
   if (name == nullptr) return 1;
   if (DosDelete(name) == NO_ERROR) return 0;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "lib/posix/posix_path.h"
 #include "lib/wild_match.h"
@@ -139,6 +140,18 @@ long openFileSize(FILE* file) {
   if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > LONG_MAX) return -1;
   return static_cast<long>(info.st_size);
+}
+
+OpenFileState openFileState(FILE* file, const char* /*name*/) {
+  OpenFileState state;
+  struct stat info;
+  if (::fstat(::fileno(file), &info) != 0) return state;
+  if (S_ISREG(info.st_mode) && info.st_size >= 0 &&
+      static_cast<unsigned long long>(info.st_size) <= LONG_MAX)
+    state.size = static_cast<long>(info.st_size);
+  state.writtenAgo =
+      static_cast<long long>(std::time(nullptr)) - static_cast<long long>(info.st_mtime);
+  return state;
 }
 
 int removeFile(const char* name) {

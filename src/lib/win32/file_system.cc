@@ -228,6 +228,24 @@ long openFileSize(FILE* file) {
   return static_cast<long>(size);
 }
 
+OpenFileState openFileState(FILE* file, const char* /*name*/) {
+  OpenFileState state;
+  state.size = openFileSize(file);
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  FILETIME written{};
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileTime(handle, nullptr, nullptr, &written) == 0)
+    return state;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  // Both count 100-nanosecond steps since 1601 in UTC.
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<long long>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |
+                                  time.dwLowDateTime);
+  };
+  state.writtenAgo = (ticks(now) - ticks(written)) / 10000000;
+  return state;
+}
+
 int removeFile(const char* name) {
   if (name == nullptr) return 1;
   // Only a name that does not exist at all is missing: a dangling link is
