@@ -64,8 +64,8 @@ void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
   if (!run.Log.empty()) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
     if (!run.logFile)
-      reportFileFailure(run, "Linktrail: cannot open the log %s: %s\n", run.Log.c_str(),
-                        run.logFile.status().reason().c_str());
+      reportFileFailure(run, "Linktrail: cannot open the log %s: %s\n",
+                        systemName(run.Log.c_str()).c_str(), run.logFile.status().reason().c_str());
     logLine(run, "--- %s ---\n", dateTimeText().c_str());
   }
 
@@ -97,7 +97,7 @@ std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
   if (!run.cfgFile) run.cfgFile = defaultConfigFileName(programFile(argc > 0 ? argv[0] : ""));
   cfg = autoPtr<FILE>(run.cfgFile->c_str(), "r");
   if (!cfg) {
-    std::fprintf(run.console, "Error open cfg: %s\n", run.cfgFile->c_str());
+    std::fprintf(run.console, "Error open cfg: %s\n", systemName(run.cfgFile->c_str()).c_str());
     std::fflush(run.console);
     return kExitCannotStart;
   }

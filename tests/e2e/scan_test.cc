@@ -78,10 +78,11 @@ TEST(Scan, CraftedPacketRecordsRoutesAndAddsAreas) {
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: .\nSave  ptb files: ..\n"));
+  const std::string packet = shown("in\\today.pkt");
   const std::string rejected =
-      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"\" (empty) in packet file: in\\today.pkt\n";
+      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: " + packet + "\n" +
+      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: " + packet + "\n" +
+      "Incorrect area tag \"\" (empty) in packet file: " + packet + "\n";
   EXPECT_EQ(r.err, lines(rejected));
   EXPECT_EQ(s.read("data/KNOWN.ptb"),
             base({{1, 1, 2, 2, day - 100}, {5020, 2, 5030, 7, day}, {5020, 1, 5020, 2, day}}));
