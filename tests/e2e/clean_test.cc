@@ -48,8 +48,7 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Clean ptb files: ....\n"));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(s.list("data"),
-            (std::vector<std::string>{"KEEP.ptb", "LIVE.ptb", "LIVELY.ptb", "sub.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KEEP.ptb", "LIVE.ptb", "LIVELY.ptb", "sub.ptb"}));
   EXPECT_TRUE(s.exists("data/sub.ptb/inner.ptb"));
   EXPECT_EQ(s.read("data/LIVE.ptb"), live);
   EXPECT_EQ(maskDates(s.read("t.cfg")), lines("Log run.log\nDataDir data\nArea LIVE 30\n"
@@ -83,7 +82,7 @@ TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), lines("NoComment\nLog run.log\n"));
   EXPECT_EQ(s.read("t.bak"), first);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"run.log", "t.bak", "t.cfg"})));
   EXPECT_EQ(maskDates(s.read("run.log")), logOf(1, {"AGED"}) + logOf(1, {"LIVE"}));
 }
 
@@ -96,7 +95,7 @@ TEST(Clean, WithoutDeadAreasTheConfigurationIsNotTouched) {
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"LIVE.ptb", "run.log", "t.cfg"})));
   EXPECT_EQ(maskDates(s.read("run.log")), runLog(0));
 }
 
@@ -114,7 +113,7 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
             "; it is unchanged\n");
   EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"run.log", "t.bak", "t.cfg"})));
   EXPECT_EQ(
       maskDates(s.read("run.log")),
       lines("--- <now> ---\nKill area GONE\n") + report +
@@ -133,7 +132,7 @@ TEST(Clean, BlockedTemporaryNameIsReportedAndTheConfigurationKept) {
                                    "; t.cfg is unchanged\n");
   EXPECT_EQ(r.err, report);
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"run.log", "t.$$$", "t.cfg"})));
   EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\nKill area GONE\n") + report +
                                               lines("    Packets:     0  Messages:     0\n"));
 }
@@ -169,7 +168,7 @@ TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
     EXPECT_EQ(s.read("data/ODD.ptb/keep"), "x");
     EXPECT_EQ(s.list(""),
               besideLockFile(std::vector<std::string>{"data", "in", "run.log", "t.cfg"}));
-    EXPECT_EQ(s.list("data"), std::vector<std::string>{"ODD.ptb"});
+    EXPECT_EQ(s.list("data"), besideDataLock({"ODD.ptb"}));
     // The area took no routes from the packet, so the packet stays for a run
     // that can read the base.
     EXPECT_TRUE(s.exists("in/a.pkt"));

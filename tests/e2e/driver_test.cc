@@ -243,7 +243,7 @@ TEST(Driver, LogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
   EXPECT_EQ(r.err, lines("Linktrail: cannot open the log " + shown("missing\\run.log") + ": " +
                          reason("No such file or directory") + "\n"));
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"in", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"in", "t.cfg"})));
 }
 
 }  // namespace

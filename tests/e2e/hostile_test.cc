@@ -71,7 +71,7 @@ TEST(Hostile, ABaseThatIsALinkIsLeftAlone) {
                          "left alone\n"));
   EXPECT_TRUE(fs::is_symlink(s.path("data/KNOWN.ptb")));
   EXPECT_EQ(s.read("secret"), secret);
-  EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"});
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb"}));
 }
 
 TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
@@ -152,7 +152,7 @@ TEST(Hostile, TagsWithCharactersWin32NamesCannotHaveAreSkippedOnEveryBuild) {
                 "\" (a character * ? < > \" or | that Win32 names cannot have) in packet file: " +
                 shown("in\\a.pkt") + "\n";
   EXPECT_EQ(r.err, lines(expected));
-  EXPECT_TRUE(s.list("data").empty());
+  EXPECT_EQ(s.list("data"), besideDataLock({}));
 }
 
 // R50/SYSOP and R50.SYSOP name one base: the area met second is reported and

@@ -88,7 +88,7 @@ TEST(Scan, CraftedPacketRecordsRoutesAndAddsAreas) {
             base({{1, 1, 2, 2, day - 100}, {5020, 2, 5030, 7, day}, {5020, 1, 5020, 2, day}}));
   EXPECT_EQ(s.read("data/NEW.AREA.ptb"),
             base({{5020, 3, 5020, 2, day}, {5020, 1, 5020, 3, day}, {5020, 3, 5040, 1, day}}));
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "NEW.AREA.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "NEW.AREA.ptb"}));
   EXPECT_EQ(maskDates(s.read("t.cfg")),
             cfg + lines("\n; Autoadded at  <now>\nAREA  NEW.AREA                        30\n"));
   EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\n"
