@@ -57,6 +57,12 @@ bool readsData(const RunState& run) {
   return writesData(run) || run.showMask || run.webDir || run.healthSummary;
 }
 
+// A run that shows routes on the console and writes nothing else: -n with
+// -s or -r and no other pass.
+bool onlyShows(const RunState& run) {
+  return !writesData(run) && !run.webDir && (run.showMask || run.healthSummary);
+}
+
 // The lock of the data directory keeps apart the runs that work in one
 // DataDir from different configuration files (whose single-instance locks
 // differ on POSIX) or from machines that share it. It is taken after the
@@ -222,6 +228,11 @@ int runProgram(int argc, const char* const* argv) {
     cfg.close();
     return guardInternalFailures(run, [&] { return testConfiguration(run); });
   }
+  // A run that only shows routes on the console reads bases that the runs
+  // which write put in place whole by rename; where such a reader is in
+  // nobody's way, it takes no lock and waits for no other run.
+  if (onlyShows(run) && !readersNeedTheLock())
+    return guardInternalFailures(run, [&] { return runConfigured(run, cfg); });
   MutexSem lock = singleInstanceLock(*run.cfgFile);
   if (!lockObtained(run, singleInstanceLockDisplayName(*run.cfgFile), LockKind::kSingleInstance,
                     lock.request(kLockWaitMs), lock.error()))

@@ -3,7 +3,8 @@
 // that belongs to that file, reads it, takes the lock of the data directory,
 // opens the log, runs the passes in their fixed order (scan and save, clean,
 // build, views), reports a text failure if one was raised, and writes the
-// run's statistics to the log.
+// run's statistics to the log. A run that only shows routes on the console
+// takes no lock where the system lets it read beside a run that writes.
 #pragma once
 
 #include <cstdint>

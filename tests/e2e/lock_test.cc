@@ -5,7 +5,8 @@
 // lock is a file beside the configuration file, and one planted there by
 // somebody else stops the run with a message, never silently and never
 // writing through it; the lock file of the data directory is never written
-// through a link on any build.
+// through a link on any build. A run that only shows views on the console
+// takes no lock where readers are in nobody's way (POSIX).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -159,6 +160,51 @@ TEST(Lock, CrossedDirectoriesNeverWaitForEachOther) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.list("x"), besideDataLock({"LinktrailAlreadyRunned.lock", "t.cfg"}));
+}
+
+// A run that shows routes on the console and writes nothing else reads bases
+// that the runs which write replace whole by rename: on POSIX it goes on
+// while other runs hold both locks. On Win32 and OS/2 a file open for reading
+// cannot be replaced, so there it waits as every run does.
+TEST(Lock, ViewsOnTheConsoleTakeNoLockWhereReadersAreInNobodysWay) {
+  if (holder() == nullptr) GTEST_SKIP() << "no program to hold the lock";
+  Scratch s;
+  s.makeDir("data");
+  s.write("t.cfg", "DataDir data\nLog run.log\nAddress 5020/1\nArea R50.SYSOP 30\n");
+  s.write("data/R50.SYSOP.ptb", test::base({{5020, 1, 5020, 2, today()}}));
+  HeldLock single(s, "sig1");
+  HeldLock data(s, "sig2", "data\\LinktrailData.lock");
+  ASSERT_TRUE(single.held());
+  ASSERT_TRUE(data.held());
+  const std::string waited =
+      "Linktrail: another run still holds the lock \"" +
+      std::string(build() == "posix" ? "LinktrailAlreadyRunned.lock" : lockName()) +
+      "\" after 10 seconds; nothing was done\n";
+  const struct {
+    std::vector<std::string> args;
+    bool lockless;  // on POSIX
+    std::string out;
+  } rows[] = {
+      {{"-n", "-r", "-c", "t.cfg"}, true, "Route health of 1 area: nothing found\n"},
+      {{"-n", "-a", "-s", "*", "-c", "t.cfg"},
+       true,
+       "Routes of R50.SYSOP:\n+---5020/1\n    +---5020/2  today\nHealth: nothing found\n"},
+      // The view files are written: the run waits.
+      {{"-n", "-r", "-g", "*", "-c", "t.cfg"}, false, ""},
+  };
+  std::string log;
+  for (const auto& row : rows) {
+    const std::string what = row.args[1] + " " + row.args[2] + " " + row.args[3];
+    if (build() != "posix" && &row != &rows[0]) continue;  // one wait is enough there
+    const bool lockless = row.lockless && build() == "posix";
+    const RunResult r = s.run(row.args);
+    EXPECT_EQ(r.status, lockless ? 0 : 2) << what;
+    EXPECT_EQ(r.err, lockless ? "" : lines(waited)) << what;
+    EXPECT_EQ(r.out, lockless ? lines(row.out) : "") << what;
+    if (lockless) log += runLog();
+    EXPECT_EQ(maskDates(s.read("run.log")), log) << what;
+  }
+  EXPECT_EQ(s.list("data"), besideDataLock({"R50.SYSOP.ptb"}));
 }
 
 // The data directory's lock file is only ever opened, never written, and
