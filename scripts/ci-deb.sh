@@ -110,6 +110,7 @@ ls /var/lib/linktrail/*.ptb >/dev/null 2>&1 || fail "the scan wrote no base"
 grep -q '^AREA  INTERZONE.TALK' /etc/linktrail/linktrail.cfg || fail "the scan added no area to the configuration"
 run_unit linktrail-nightly.service
 [ -s /var/lib/linktrail/INTERZONE.TALK.pth ] || fail "the nightly run drew no report"
+[ -f /var/lib/linktrail/LinktrailData.lock ] || fail "the runs took no lock in the data directory"
 for file in /var/lib/linktrail/* /var/log/linktrail/linktrail.log /etc/linktrail/linktrail.cfg; do
   [ "$(owner "$file")" = ftn:ftn ] || fail "$file belongs to $(owner "$file")"
 done
@@ -124,7 +125,8 @@ $sudo dpkg -r linktrail >/dev/null
 [ ! -e /usr/bin/linktrail ] || fail "remove left the program"
 [ -e /etc/linktrail/linktrail.cfg ] || fail "remove took the configuration"
 $sudo dpkg -P linktrail >/dev/null
-for gone in /etc/linktrail /var/log/linktrail /var/spool/ftn/linktrail /etc/logrotate.d/linktrail; do
+for gone in /etc/linktrail /var/log/linktrail /var/spool/ftn/linktrail /etc/logrotate.d/linktrail \
+  /var/lib/linktrail/LinktrailData.lock; do
   [ ! -e "$gone" ] || fail "purge left $gone"
 done
 [ -s /var/lib/linktrail/INTERZONE.TALK.ptb ] || fail "purge removed the bases"
