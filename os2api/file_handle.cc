@@ -53,11 +53,10 @@ bool setLock(int fd, short type, const FILELOCK& lock) {
 
 }  // namespace
 
-APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
-  if (pszFileName == nullptr || phf == nullptr || pulAction == nullptr || peaop2 != nullptr ||
-      (fsOpenFlags & ~kKnownOpenFlags) != 0 || (fsOpenMode & kAccessMask) > OPEN_ACCESS_READWRITE)
-    return ERROR_INVALID_PARAMETER;
+namespace {
+
+// The host's open flags for an OS/2 open mode.
+int hostFlags(ULONG fsOpenMode) {
   const ULONG access = fsOpenMode & kAccessMask;
   int flags = access == OPEN_ACCESS_READWRITE   ? O_RDWR
               : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY
@@ -66,29 +65,50 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
   // never pipes: a FIFO answers at once instead of waiting for a writer.
   flags |= O_NOFOLLOW | O_NONBLOCK;
   if ((fsOpenMode & OPEN_FLAGS_NOINHERIT) != 0) flags |= O_CLOEXEC;
-  const std::string path = hostPath(pszFileName);
+  return flags;
+}
+
+// Opens or makes the host file as the open flags say: its descriptor in *fd
+// and what was done in *action, or the return code.
+APIRET openHost(const std::string& path, int flags, ULONG fsOpenFlags, mode_t mode, int* fd,
+                ULONG* action) {
   const bool create = (fsOpenFlags & OPEN_ACTION_CREATE_IF_NEW) != 0;
   const bool openExisting = (fsOpenFlags & OPEN_ACTION_OPEN_IF_EXISTS) != 0;
-  const mode_t mode = (ulAttribute & FILE_READONLY) != 0 ? 0444 : 0666;
-
-  int fd = -1;
-  ULONG action = FILE_EXISTED;
   if (create) {
-    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
-    if (fd >= 0) action = FILE_CREATED;
-    // Where the file could have been made, only its directory can be missing.
-    if (fd < 0 && errno == ENOENT) return ERROR_PATH_NOT_FOUND;
-    if (fd < 0 && errno != EEXIST) return fileError(errno);
-    if (fd < 0 && !openExisting) return ERROR_OPEN_FAILED;
-  }
-  if (fd < 0) {
-    fd = ::open(path.c_str(), flags);
-    if (fd < 0) return errno == ENOENT && !create ? ERROR_OPEN_FAILED : fileError(errno);
-    if (!openExisting) {
-      ::close(fd);
-      return ERROR_OPEN_FAILED;
+    *fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+    if (*fd >= 0) {
+      *action = FILE_CREATED;
+      return NO_ERROR;
     }
+    // Where the file could have been made, only its directory can be missing.
+    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+    if (errno != EEXIST) return fileError(errno);
+    if (!openExisting) return ERROR_OPEN_FAILED;
   }
+  *fd = ::open(path.c_str(), flags);
+  if (*fd < 0) return errno == ENOENT && !create ? ERROR_OPEN_FAILED : fileError(errno);
+  if (!openExisting) {
+    ::close(*fd);
+    return ERROR_OPEN_FAILED;
+  }
+  *action = FILE_EXISTED;
+  return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
+  if (pszFileName == nullptr || phf == nullptr || pulAction == nullptr || peaop2 != nullptr ||
+      (fsOpenFlags & ~kKnownOpenFlags) != 0 || (fsOpenMode & kAccessMask) > OPEN_ACCESS_READWRITE)
+    return ERROR_INVALID_PARAMETER;
+  const std::string path = hostPath(pszFileName);
+  const mode_t mode = (ulAttribute & FILE_READONLY) != 0 ? 0444 : 0666;
+  int fd = -1;
+  ULONG action = 0;
+  if (const APIRET rc = openHost(path, hostFlags(fsOpenMode), fsOpenFlags, mode, &fd, &action);
+      rc != NO_ERROR)
+    return rc;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
