@@ -184,9 +184,7 @@ bool lockObtained(RunState& run, const std::string& lockName, LockKind kind,
   return false;
 }
 
-int runConfigured(RunState& run, autoPtr<FILE>& cfg) {
-  // Held until the log is closed, like the single-instance lock.
-  std::optional<FileLock> dataLock;
+int runConfigured(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>& dataLock) {
   try {
     if (!configureAndRun(run, cfg, dataLock)) return kExitLocked;
   } catch (const TextFailure& failure) {
@@ -221,6 +219,9 @@ int runProgram(int argc, const char* const* argv) {
   // so the locks are released only after the log is closed.
   RunState run = startRun();
   autoPtr<FILE> cfg;
+  // The data directory's lock, taken by runConfigured, outlives the
+  // internal-failure guard as the single-instance lock does.
+  std::optional<FileLock> dataLock;
   if (const std::optional<int> status = openConfig(run, argc, argv, cfg)) return *status;
   // The check reads the configuration and changes nothing, not even the lock
   // file, so it runs without the lock.
@@ -232,12 +233,12 @@ int runProgram(int argc, const char* const* argv) {
   // which write put in place whole by rename; where such a reader is in
   // nobody's way, it takes no lock and waits for no other run.
   if (onlyShows(run) && !readersNeedTheLock())
-    return guardInternalFailures(run, [&] { return runConfigured(run, cfg); });
+    return guardInternalFailures(run, [&] { return runConfigured(run, cfg, dataLock); });
   MutexSem lock = singleInstanceLock(*run.cfgFile);
   if (!lockObtained(run, singleInstanceLockDisplayName(*run.cfgFile), LockKind::kSingleInstance,
                     lock.request(kLockWaitMs), lock.error()))
     return kExitLocked;
-  return guardInternalFailures(run, [&] { return runConfigured(run, cfg); });
+  return guardInternalFailures(run, [&] { return runConfigured(run, cfg, dataLock); });
 }
 
 }  // namespace linktrail

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "lib/file_lock.h"
 #include "lib/mutex_sem.h"
 #include "lib/owned.h"
 #include "run/run_state.h"
@@ -33,9 +35,10 @@ enum class LockKind {
 bool lockObtained(RunState& run, const std::string& lockName, LockKind kind,
                   LockRequest requestResult, int32_t systemError);
 
-// Steps from the open configuration file to the closed log, the data
-// directory's lock included; the exit status.
-int runConfigured(RunState& run, autoPtr<FILE>& cfg);
+// Steps from the open configuration file to the closed log; the exit
+// status. The data directory's lock, when the run takes it, goes into
+// `dataLock`, which the caller keeps until the log is closed.
+int runConfigured(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>& dataLock);
 
 // Runs `body`; a failure of the support library (oxExcept) or exhausted
 // memory is reported on the error stream and in the log, the log is closed
