@@ -205,6 +205,7 @@ run_unit linktrail-page.service
 grep -q 'INTERZONE.TALK' /var/lib/linktrail/www/index.html || fail "the page does not show INTERZONE.TALK"
 grep -q '^Route health of ' "$stage/linktrail-page.service.out" ||
   fail "the page run printed no route health: $(cat "$stage/linktrail-page.service.out")"
+[ -f /var/lib/linktrail/LinktrailData.lock ] || fail "the runs took no lock in the data directory"
 for file in /var/lib/linktrail/* /var/lib/linktrail/www/* /var/log/linktrail/linktrail.log "$config"; do
   [ "$(owner "$file")" = ftn:ftn ] || fail "$file belongs to $(owner "$file")"
 done
@@ -259,7 +260,7 @@ as_ftn env TMPDIR=/tmp bash "$stage/peers/recipes_test.sh" missing /var/spool/ft
 
 $sudo dpkg -P linktrail >/dev/null
 for gone in /etc/linktrail /var/log/linktrail /var/spool/ftn/linktrail /etc/logrotate.d/linktrail \
-    /var/lib/linktrail/www; do
+    /var/lib/linktrail/www /var/lib/linktrail/LinktrailData.lock; do
   [ ! -e "$gone" ] || fail "purge left $gone"
 done
 [ -s /var/lib/linktrail/INTERZONE.TALK.ptb ] || fail "purge removed the bases"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/ascii.h"
+#include "lib/file_system.h"
 #include "run/area_statement.h"
 #include "run/config_piece.h"
 #include "run/text_failure.h"
@@ -195,7 +196,7 @@ void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge
     } else {
       reportError(run, "Incorrect area tag \"%s\" (same file as %s) in configuration file: %s\n",
                   escapeControls(key).c_str(), escapeControls(*other).c_str(),
-                  run.cfgFile.value_or("").c_str());
+                  systemName(run.cfgFile.value_or("").c_str()).c_str());
     }
     return;
   }

@@ -135,7 +135,7 @@ int testConfiguration(RunState& run) {
   {
     autoPtr<FILE> file(config.c_str(), "r");
     if (!file) {
-      std::fprintf(run.console, "Error open cfg: %s\n", config.c_str());
+      std::fprintf(run.console, "Error open cfg: %s\n", systemName(config.c_str()).c_str());
       std::fflush(run.console);
       return kExitCannotStart;
     }

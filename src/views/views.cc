@@ -77,7 +77,8 @@ bool loadNodelist(RunState& run, Nodelist& nodelist) {
   std::vector<std::pair<uint32_t, std::string>> found = std::move(foundNodelists);
   foundNodelists.clear();
   if (found.empty()) {
-    reportError(run, "No nodelist %s: the views show no names\n", run.Nodelist.c_str());
+    reportError(run, "No nodelist %s: the views show no names\n",
+                systemName(run.Nodelist.c_str()).c_str());
     return false;
   }
   // The newest by its time stamp; of two written in the same two seconds,
@@ -87,7 +88,8 @@ bool loadNodelist(RunState& run, Nodelist& nodelist) {
   {
     autoPtr<FILE> file(newest.second.c_str(), "rb");
     if (!file) {
-      reportError(run, "Cannot read nodelist %s: the views show no names\n", newest.second.c_str());
+      reportError(run, "Cannot read nodelist %s: the views show no names\n",
+                  systemName(newest.second.c_str()).c_str());
       return false;
     }
     char buffer[1 << 16];
@@ -97,8 +99,8 @@ bool loadNodelist(RunState& run, Nodelist& nodelist) {
   std::string error;
   const NodeAddress own = run.Address;
   if (!nodelist.parse(text, own, run.NodelistZone, &error)) {
-    reportError(run, "Nodelist %s: %s: the views show no names\n", newest.second.c_str(),
-                error.c_str());
+    reportError(run, "Nodelist %s: %s: the views show no names\n",
+                systemName(newest.second.c_str()).c_str(), error.c_str());
     return false;
   }
   return true;

@@ -141,6 +141,12 @@ std::vector<std::string> besideLockFile(std::vector<std::string> names) {
   return names;
 }
 
+std::vector<std::string> besideDataLock(std::vector<std::string> names) {
+  names.emplace_back("LinktrailData.lock");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string shown(std::string name) {
   if (build() == "posix")
     for (char& c : name)

@@ -71,6 +71,9 @@ std::string neverFed(const std::string& key, const std::string& config = "t.cfg"
 // The names of a directory that holds a configuration file the build ran on:
 // `names` and, on POSIX, the single-instance lock file the run leaves there.
 std::vector<std::string> besideLockFile(std::vector<std::string> names);
+// The names of a data directory a run wrote in or, on the builds whose
+// readers need the lock, read from: `names` and the directory's lock file.
+std::vector<std::string> besideDataLock(std::vector<std::string> names);
 // A name the program built in its own form (directories end in "\") as its
 // messages show it: in the system's form, so with "/" on POSIX.
 std::string shown(std::string name);

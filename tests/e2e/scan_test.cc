@@ -78,16 +78,17 @@ TEST(Scan, CraftedPacketRecordsRoutesAndAddsAreas) {
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: .\nSave  ptb files: ..\n"));
+  const std::string packet = shown("in\\today.pkt");
   const std::string rejected =
-      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"\" (empty) in packet file: in\\today.pkt\n";
+      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: " + packet + "\n" +
+      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: " + packet + "\n" +
+      "Incorrect area tag \"\" (empty) in packet file: " + packet + "\n";
   EXPECT_EQ(r.err, lines(rejected));
   EXPECT_EQ(s.read("data/KNOWN.ptb"),
             base({{1, 1, 2, 2, day - 100}, {5020, 2, 5030, 7, day}, {5020, 1, 5020, 2, day}}));
   EXPECT_EQ(s.read("data/NEW.AREA.ptb"),
             base({{5020, 3, 5020, 2, day}, {5020, 1, 5020, 3, day}, {5020, 3, 5040, 1, day}}));
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "NEW.AREA.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "NEW.AREA.ptb"}));
   EXPECT_EQ(maskDates(s.read("t.cfg")),
             cfg + lines("\n; Autoadded at  <now>\nAREA  NEW.AREA                        30\n"));
   EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\n"

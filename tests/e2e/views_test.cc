@@ -62,8 +62,10 @@ TEST(Views, TextViewOnTheConsoleWithNamesFromTheNewestNodelist) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, lines(kAsciiView));
-  // Nothing written but what was there.
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"FIDO.TEST.ptb"}));
+  // Nothing written but what was there; the lock file where a reader needs
+  // the lock.
+  const std::vector<std::string> base{"FIDO.TEST.ptb"};
+  EXPECT_EQ(s.list("data"), build() == "posix" ? base : besideDataLock(base));
 }
 
 TEST(Views, UnicodeBoxesAndAMissingNodelist) {
@@ -97,8 +99,7 @@ TEST(Views, FilesBesideTheReportAndTheHealthSummary) {
                          "Route health of 1 area: 2 findings\n"
                          "FIDO/TEST: loop: 2/100 -> 1/5 -> 2/100\n"
                          "FIDO/TEST: fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"));
-  EXPECT_EQ(s.list("data"),
-            (std::vector<std::string>{"FIDO.TEST.dot", "FIDO.TEST.ptb", "FIDO.TEST.txt"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"FIDO.TEST.dot", "FIDO.TEST.ptb", "FIDO.TEST.txt"}));
   EXPECT_EQ(s.read("data/FIDO.TEST.txt"),
             lines("Routes of FIDO/TEST:\n"
                   "+---2/463 [fed twice]\n"

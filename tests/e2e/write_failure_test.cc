@@ -56,7 +56,7 @@ TEST(WriteFailure, WhenEveryBaseIsSavedThePacketsGo) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.list("in"), std::vector<std::string>{});
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "OTHER.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "OTHER.ptb"}));
 }
 
 TEST(WriteFailure, AReportThatCannotBeWrittenIsReportedAndTheOldOneStays) {
@@ -86,7 +86,7 @@ TEST(WriteFailure, ADirectoryInTheReportsPlaceStaysAndIsReported) {
             lines("Linktrail: cannot put " + shown("data\\KNOWN.pth.tmp") + " in the place of " +
                   shown("data\\KNOWN.pth") + ": " + reason("Is a directory") + "\n"));
   EXPECT_EQ(s.read("data/KNOWN.pth/kept"), "kept");
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"}));
 }
 
 // A log on a device that takes no byte, as a log on a full disk: the failure
@@ -122,7 +122,7 @@ TEST(WriteFailure, OnOs2ABaseLeftAsOldByAKillComesBack) {
   ::unlink(s.path("data/KNOWN.ptb").c_str());
   const RunResult r = s.run({"-n", "-b", "KNOWN", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"}));
   EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase);
 }
 

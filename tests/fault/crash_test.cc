@@ -101,7 +101,8 @@ bool endsWith(const std::string& name, const std::string& end) {
   return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// Files of the data directory by name, without the temporary ones. The OS/2
+// Files of the data directory by name, without the temporary ones and the
+// directory's lock file, which holds nothing and stays empty. The OS/2
 // program's replace steps the old file aside as NAME.old for a moment; a kill
 // then leaves it only there, and the next run takes it back: it stands for
 // NAME while NAME is missing.
@@ -110,6 +111,10 @@ std::map<std::string, std::string> dataFiles(const Scratch& s) {
   const std::vector<std::string> names = s.list("data");
   for (const std::string& name : names) {
     if (endsWith(name, ".tmp")) continue;
+    if (name == "LinktrailData.lock") {
+      EXPECT_EQ(s.read("data/" + name), "");
+      continue;
+    }
     if (build() == "os2" && endsWith(name, ".old")) {
       const std::string stem = name.substr(0, name.size() - 4);
       if (std::find(names.begin(), names.end(), stem) == names.end())

@@ -73,7 +73,7 @@ TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldBaseAndThePackets) {
       "Linktrail: cannot save " + shown("disk\\KNOWN.ptb") + ": No space left on device\n";
   EXPECT_EQ(s.read("err"), report);
   EXPECT_EQ(s.read("disk.out/KNOWN.ptb"), old);
-  EXPECT_EQ(s.list("disk.out"), std::vector<std::string>{"KNOWN.ptb"});
+  EXPECT_EQ(s.list("disk.out"), besideDataLock({"KNOWN.ptb"}));
   EXPECT_EQ(s.list("in"), std::vector<std::string>{"a.pkt"});
   EXPECT_NE(s.read("run.log").find(report), std::string::npos);
 }

@@ -62,7 +62,7 @@ TEST(WriteFault, ABaseThatCannotBeSavedKeepsItsOldFileAndThePackets) {
         lines("Linktrail: cannot save " + shown("data\\KNOWN.ptb") + ": " + c.reason + "\n");
     EXPECT_EQ(r.err, report) << c.faults;
     EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase) << c.faults;
-    EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"}) << c.faults;
+    EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb"})) << c.faults;
     // Their routes are not on disk: the next run reads them again.
     EXPECT_EQ(s.list("in"), (std::vector<std::string>{"a.pkt", "b.pkt"})) << c.faults;
     EXPECT_EQ(maskDates(s.read("run.log")),
@@ -203,7 +203,7 @@ TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
     EXPECT_EQ(r.out, lines("Build pth files: .\n")) << c.faults;
     EXPECT_EQ(r.err, lines(c.error)) << c.faults;
     EXPECT_EQ(s.read("data/KNOWN.pth"), "the old report\r\n") << c.faults;
-    EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"})) << c.faults;
+    EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"})) << c.faults;
   }
 }
 
