@@ -6,6 +6,7 @@
 
 #include "lib/file_system.h"
 #include "lib/owned.h"
+#include "run/config_file.h"
 #include "run/exit_status.h"
 
 namespace linktrail {
@@ -29,7 +30,8 @@ std::string directoryOf(const std::string& file) {
 // Lines ended by CR alone (an old Macintosh editor's) are read as one
 // line: every statement after the first is lost without a word.
 const char* lineEndProblem(const std::string& config) {
-  autoPtr<FILE> file(config.c_str(), "rb");
+  bool notRegular = false;
+  autoPtr<FILE> file(openRegularFile(config.c_str(), true, &notRegular));
   if (!file) return nullptr;
   bool cr = false;
   for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
@@ -132,19 +134,30 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
 int testConfiguration(RunState& run) {
   const std::string config = run.cfgFile.value_or("");
   ConfigCheck check;
+  std::string notRead;
   {
-    autoPtr<FILE> file(config.c_str(), "r");
-    if (!file) {
+    ConfigFile opened = openConfigFile(config);
+    if (!opened.file && opened.problem.empty()) {
       std::fprintf(run.console, "Error open cfg: %s\n", config.c_str());
       std::fflush(run.console);
       return kExitCannotStart;
     }
-    readConfig(run, file.get(), &check);
+    // A file that is not read is a finding of its own; the paths are
+    // checked with the settings' defaults.
+    if (opened.file) {
+      readConfig(run, opened.file.get(), &check);
+      if (const char* problem = lineEndProblem(config)) check.findings.push_back({0, problem});
+    } else {
+      notRead = opened.problem;
+      check.findings.push_back({0, notRead});
+    }
   }
-  if (const char* problem = lineEndProblem(config)) check.findings.push_back({0, problem});
   std::vector<ConfigFinding> findings = check.findings;
-  for (ConfigFinding& f : checkPaths(run, PathCheck::kThorough, &check))
+  for (ConfigFinding& f : checkPaths(run, PathCheck::kThorough, &check)) {
+    // The open has told it already.
+    if (f.line == 0 && f.text == notRead) continue;
     findings.push_back(std::move(f));
+  }
   std::stable_sort(findings.begin(), findings.end(),
                    [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
 

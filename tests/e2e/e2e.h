@@ -36,6 +36,10 @@ class Scratch : public test::TempDir {
  public:
   // Runs the program with its working directory here.
   RunResult run(const std::vector<std::string>& args) const;
+  // The same, but a program still running after `seconds` is killed (its
+  // status is then 128 + SIGKILL): a run that would wait for ever fails its
+  // test instead of hanging it. Not a measure of speed.
+  RunResult runAtMost(int seconds, const std::vector<std::string>& args) const;
 
   // Starts `command` (LINKTRAIL_RUNNER put in front) with its working
   // directory here and without waiting; finish() waits for it.
