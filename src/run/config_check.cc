@@ -161,13 +161,21 @@ int testConfiguration(RunState& run) {
   std::stable_sort(findings.begin(), findings.end(),
                    [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
 
+  // A file of garbage has a finding on every line: the first ones tell
+  // what is wrong, the count how much.
+  const std::size_t listed = std::min(findings.size(), kListedFindings);
+  const std::size_t unlisted = findings.size() - listed + check.unlisted;
   const std::string shown = systemName(config.c_str());
-  for (const ConfigFinding& f : findings) {
+  for (std::size_t i = 0; i < listed; ++i) {
+    const ConfigFinding& f = findings[i];
     if (f.line > 0)
       std::fprintf(run.console, "%s:%d: %s\n", shown.c_str(), f.line, f.text.c_str());
     else
       std::fprintf(run.console, "%s: %s\n", shown.c_str(), f.text.c_str());
   }
+  if (unlisted > 0)
+    std::fprintf(run.console, "%s: %s more %s not listed\n", shown.c_str(),
+                 std::to_string(unlisted).c_str(), unlisted == 1 ? "finding" : "findings");
   if (findings.empty()) std::fprintf(run.console, "%s: no findings\n", shown.c_str());
   std::fflush(run.console);
   return findings.empty() ? kExitDone : kExitConfigWrong;

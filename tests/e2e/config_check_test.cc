@@ -141,6 +141,27 @@ TEST(ConfigCheck, AConfigurationOfSixteenMiBIsRead) {
   EXPECT_EQ(maskDates(s.read("run.log")), runLog());
 }
 
+// A file of garbage has a finding on every line; the check lists the first
+// hundred and counts the rest.
+TEST(ConfigCheck, TestModeListsTheFirstHundredFindingsAndCountsTheRest) {
+  for (const int bad : {100, 101, 250}) {
+    SCOPED_TRACE(bad);
+    Scratch s;
+    std::string cfg = "DataDir nodata\n";
+    for (int i = 0; i < bad - 1; ++i) cfg += "Shft " + std::to_string(i) + "\n";
+    s.write("t.cfg", cfg);
+    const RunResult r = s.run({"-t", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 5);
+    std::string want = "t.cfg:1: DataDir \"" + shown("nodata\\") + "\" does not exist\n";
+    for (int i = 0; i < 99; ++i)
+      want += "t.cfg:" + std::to_string(i + 2) +
+              ": unknown keyword \"Shft\" (Shift?); the line is ignored\n";
+    if (bad == 101) want += "t.cfg: 1 more finding not listed\n";
+    if (bad == 250) want += "t.cfg: 150 more findings not listed\n";
+    EXPECT_EQ(r.out, lines(want));
+  }
+}
+
 TEST(ConfigCheck, TestModeReportsEveryFindingWithItsLineAndTouchesNothing) {
   Scratch s;
   const std::string cfg =
