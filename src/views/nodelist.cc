@@ -105,6 +105,53 @@ struct Entry {
   std::string_view location;
 };
 
+// Where the lines read so far have led: the zone and net that the next
+// node entry lies in.
+struct Place {
+  int32_t zone = 0;
+  int32_t net = 0;
+};
+
+// Reads one line that is neither empty nor a comment; false when it is no
+// entry. A Zone line opens a zone and its net of the same number, Region
+// and Host a net.
+bool readEntry(std::string_view line, Place& place, Entry* entry) {
+  // The first four fields; the rest of the line is not looked at.
+  std::string_view f[4];
+  std::size_t count = 0;
+  while (count < 4) {
+    const std::size_t comma = line.find(',');
+    f[count++] = line.substr(0, comma);
+    if (comma == std::string_view::npos) break;
+    line.remove_prefix(comma + 1);
+  }
+  const Kind kind = kindOf(f[0]);
+  int32_t n = 0;
+  if (kind == Kind::Unknown || count < 4 || !number(f[1], &n)) return false;
+  switch (kind) {
+    case Kind::Zone:
+      place.zone = place.net = n;
+      entry->address = {n, 0};
+      break;
+    case Kind::Region:
+    case Kind::Host:
+      place.net = n;
+      entry->address = {n, 0};
+      break;
+    default:
+      entry->address = {place.net, n};
+      break;
+  }
+  entry->zone = place.zone;
+  entry->name = f[2];
+  entry->location = f[3];
+  return true;
+}
+
+std::string onLine(std::size_t number, const char* what) {
+  return "line " + std::to_string(number) + " " + what;
+}
+
 // Walks the entries of the nodelist `file` from its start, in file order,
 // until `take` answers false. A failure names the line that is not an entry.
 Status walkEntries(FILE* file, const std::string& name,
@@ -112,52 +159,24 @@ Status walkEntries(FILE* file, const std::string& name,
   if (std::fseek(file, 0, SEEK_SET) != 0) return Status::lastSystemError(name);
   // Room for the CR of a CR LF line end.
   LineReader lines(file, kMaxNodelistLine + 1);
+  const std::string tooLong = "is longer than " + std::to_string(kMaxNodelistLine) + " characters";
   std::string line;
-  int32_t zone = 0;
-  int32_t net = 0;
-  std::size_t lineNumber = 0;
-  for (;;) {
+  Place place;
+  for (std::size_t lineNumber = 1;; ++lineNumber) {
     const LineReader::Got got = lines.next(&line);
     if (got == LineReader::Got::kEnd) return {};
     if (got == LineReader::Got::kFailed) return Status::lastSystemError(name);
-    ++lineNumber;
-    if (got == LineReader::Got::kLine && !line.empty() && line.back() == '\r') line.pop_back();
-    if (got == LineReader::Got::kTooLong || line.size() > kMaxNodelistLine)
-      return Status::failure(name, "line " + std::to_string(lineNumber) + " is longer than " +
-                                       std::to_string(kMaxNodelistLine) + " characters");
+    if (got == LineReader::Got::kTooLong)
+      return Status::failure(name, onLine(lineNumber, tooLong.c_str()));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxNodelistLine)
+      return Status::failure(name, onLine(lineNumber, tooLong.c_str()));
     // The end-of-file mark of DOS-era distributions.
     if (!line.empty() && line[0] == '\x1A') return {};
     if (line.empty() || line[0] == ';') continue;
-    // The first four fields; the rest of the line is not looked at.
-    std::string_view f[4];
-    std::size_t count = 0;
-    std::string_view rest = line;
-    while (count < 4) {
-      const std::size_t comma = rest.find(',');
-      f[count++] = rest.substr(0, comma);
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-    const Kind kind = kindOf(f[0]);
-    int32_t n = 0;
-    if (kind == Kind::Unknown || count < 4 || !number(f[1], &n))
-      return Status::failure(name,
-                             "line " + std::to_string(lineNumber) + " is not a nodelist entry");
-    Entry entry{zone, {}, f[2], f[3]};
-    switch (kind) {
-      case Kind::Zone:
-        entry.zone = zone = net = n;
-        entry.address = {n, 0};
-        break;
-      case Kind::Region:
-      case Kind::Host:
-        net = n;
-        entry.address = {n, 0};
-        break;
-      default:
-        entry.address = {net, n};
-        break;
-    }
+    Entry entry;
+    if (!readEntry(line, place, &entry))
+      return Status::failure(name, onLine(lineNumber, "is not a nodelist entry"));
     if (!take(entry)) return {};
   }
 }
@@ -183,7 +202,7 @@ Status Nodelist::read(FILE* file, const std::string& name, NodeAddress own, int3
   if (walked.ok())
     walked = walkEntries(file, name, [&](const Entry& e) {
       const uint64_t key = addressKey(e.address);
-      if (wanted_.count(key) == 0) return true;
+      if (!wanted_.contains(key)) return true;
       // The first listing wins, unless a later one is of the chosen zone
       // and the first is not.
       auto [it, added] = entries_.try_emplace(key);
