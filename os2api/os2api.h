@@ -27,6 +27,7 @@ using HMTX = LHANDLE;
 using HEV = LHANDLE;
 using HDIR = LHANDLE;
 using HINI = LHANDLE;
+using HFILE = LHANDLE;
 using PHMTX = HMTX*;
 using PHEV = HEV*;
 using PHDIR = HDIR*;
@@ -177,6 +178,14 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 APIRET DosSetFileLocks(HFILE hFile, PFILELOCK pflUnlock, PFILELOCK pflLock, ULONG ulTimeout,
                        ULONG fl);
 APIRET DosClose(HFILE hFile);
+
+// What an open handle stands for: the low byte of *pType is HANDTYPE_FILE,
+// HANDTYPE_DEVICE or HANDTYPE_PIPE; *pAttr holds a device's attribute word
+// (0 here). The handles are those of the runtime's files (fileno).
+constexpr ULONG HANDTYPE_FILE = 0x0000;
+constexpr ULONG HANDTYPE_DEVICE = 0x0001;
+constexpr ULONG HANDTYPE_PIPE = 0x0002;
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 
 // The clock.
 struct DATETIME {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "app/command_line.h"
 #include "base/file_names.h"
@@ -18,6 +19,7 @@
 #include "report/report.h"
 #include "run/config.h"
 #include "run/config_check.h"
+#include "run/config_file.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
 #include "views/views.h"
@@ -123,9 +125,10 @@ bool configureAndRun(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>&
 
 // The command line and the open configuration file; the exit status when the
 // run ends here (a wrong command line, --help, --version, no configuration
-// file), none when it goes on. The POSIX lock file lies beside the
-// configuration file, so both come before the lock, and a configuration that
-// cannot be opened leaves no lock file behind.
+// file, or one that is no configuration), none when it goes on. The POSIX
+// lock file lies beside the configuration file, so both come before the
+// lock, and a configuration that cannot be used leaves no lock file behind.
+// The check of -t opens the file itself and reports on it in its own form.
 std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
                               autoPtr<FILE>& cfg) {
   try {
@@ -136,12 +139,19 @@ std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
   // The configuration named after the program lies beside its file, also
   // when it was started through PATH by its bare name.
   if (!run.cfgFile) run.cfgFile = defaultConfigFileName(programFile(argc > 0 ? argv[0] : ""));
-  cfg = autoPtr<FILE>(run.cfgFile->c_str(), "r");
-  if (!cfg) {
+  if (run.testConfig) return std::nullopt;
+  ConfigFile opened = openConfigFile(*run.cfgFile);
+  if (!opened.problem.empty()) {
+    std::fprintf(run.errors, "Linktrail: %s; nothing was done\n", opened.problem.c_str());
+    std::fflush(run.errors);
+    return kExitConfigWrong;
+  }
+  if (!opened.file) {
     std::fprintf(run.console, "Error open cfg: %s\n", systemName(run.cfgFile->c_str()).c_str());
     std::fflush(run.console);
     return kExitCannotStart;
   }
+  cfg = std::move(opened.file);
   return std::nullopt;
 }
 
@@ -225,10 +235,7 @@ int runProgram(int argc, const char* const* argv) {
   if (const std::optional<int> status = openConfig(run, argc, argv, cfg)) return *status;
   // The check reads the configuration and changes nothing, not even the lock
   // file, so it runs without the lock.
-  if (run.testConfig) {
-    cfg.close();
-    return guardInternalFailures(run, [&] { return testConfiguration(run); });
-  }
+  if (run.testConfig) return guardInternalFailures(run, [&] { return testConfiguration(run); });
   // A run that only shows routes on the console reads bases that the runs
   // which write put in place whole by rename; where such a reader is in
   // nobody's way, it takes no lock and waits for no other run.

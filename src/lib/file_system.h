@@ -31,10 +31,17 @@ Result<FILE*> createNewFile(const char* name, const char* mode);
 // link is not followed. The stream, or why it could not be opened: the
 // system's reason (ENOENT for a name that does not exist, which tells a base
 // not yet written from one that cannot be read), or, with *notRegular set,
-// "not a regular file". With `size` given, it gets what openFileSize would
-// answer for the file opened, which then need not be measured again.
+// "not a regular file" (also for links that lead round in a loop). With
+// `size` given, it gets what openFileSize would answer for the file opened,
+// which then need not be measured again.
 Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular,
                               long* size = nullptr);
+
+// The same for a text file the program reads line by line (the
+// configuration): opened in text mode, a link followed. A device (a
+// terminal, NUL, CON), a pipe and links that lead round in a loop are "not a
+// regular file"; nothing is waited on.
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size = nullptr);
 
 // Gives `to` the permissions of `from` (the read-only attribute where the
 // system has no more), so that a file rewritten through a new one keeps

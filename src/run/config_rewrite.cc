@@ -93,8 +93,8 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
       reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n",
                         shownConfig.c_str(), written.reason().c_str());
     else
-      reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n",
-                        shownTemp.c_str(), written.reason().c_str(), shownConfig.c_str());
+      reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", shownTemp.c_str(),
+                        written.reason().c_str(), shownConfig.c_str());
     return false;
   }
 

@@ -40,6 +40,10 @@ class Scratch : public test::TempDir {
   // (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a directory closed by
   // its mode is closed to the run as to any other user, root or not.
   RunResult runAsOwner(const std::vector<std::string>& args) const;
+  // The same, but a program still running after `seconds` is killed (its
+  // status is then 128 + SIGKILL): a run that would wait for ever fails its
+  // test instead of hanging it. Not a measure of speed.
+  RunResult runAtMost(int seconds, const std::vector<std::string>& args) const;
 
   // Starts `command` (LINKTRAIL_RUNNER put in front) with its working
   // directory here and without waiting; finish() waits for it.
@@ -47,7 +51,7 @@ class Scratch : public test::TempDir {
   static int finish(int process);
 
  private:
-  RunResult run(const std::vector<std::string>& args, bool asOwner) const;
+  RunResult run(const std::vector<std::string>& args, bool asOwner, int seconds) const;
 };
 
 // The build under test and the line end its text output uses.

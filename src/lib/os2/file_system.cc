@@ -83,14 +83,23 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   return file;
 }
 
+namespace {
+
 // The system has no links to follow.
-Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
+Result<FILE*> openRegular(const char* name, bool* notRegular, long* size, const char* mode) {
   *notRegular = pathKind(name) == PathKind::kDirectory;
   if (*notRegular) return Status::failure(name, kNotRegular);
-  Result<FILE*> opened = openFile(name, "rb");
+  Result<FILE*> opened = openFile(name, mode);
   if (!opened.ok()) return opened;
   FILE* file = opened.value();
-  const long measured = openFileSize(file);
+  // A device (NUL, a terminal) measures as an empty file and a pipe cannot
+  // be measured; the handle tells what it is.
+  ULONG type = 0;
+  ULONG attributes = 0;
+  const bool ordinary =
+      DosQueryHType(static_cast<HFILE>(fileno(file)), &type, &attributes) == NO_ERROR &&
+      (type & 0xFF) == HANDTYPE_FILE;
+  const long measured = ordinary ? openFileSize(file) : -1;
   if (measured < 0) {
     std::fclose(file);
     *notRegular = true;
@@ -98,6 +107,16 @@ Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRe
   }
   if (size != nullptr) *size = measured;
   return file;
+}
+
+}  // namespace
+
+Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
+  return openRegular(name, notRegular, size, "rb");
+}
+
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size) {
+  return openRegular(name, notRegular, size, "r");
 }
 
 Status copyFileMode(const char* from, const char* to) {

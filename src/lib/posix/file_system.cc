@@ -47,7 +47,10 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   return file;
 }
 
-Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+namespace {
+
+Result<FILE*> openRegular(const char* name, bool followLink, bool* notRegular, long* size,
+                          const char* mode) {
   *notRegular = false;
   const std::string path = systemPath(name);
   // Without O_NONBLOCK the open of a FIFO waits for a writer, for good.
@@ -56,8 +59,10 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
   if (fd < 0) {
     Status failed = Status::lastSystemError(name);
     struct stat info;
-    if (failed.error() == ELOOP && !followLink && ::lstat(path.c_str(), &info) == 0 &&
-        S_ISLNK(info.st_mode)) {
+    // A link where none may be followed, or links that lead round in a loop:
+    // the name stands for no file that could be read.
+    if (failed.error() == ELOOP &&
+        (followLink || (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)))) {
       *notRegular = true;
       return Status::failure(name, kNotRegular);
     }
@@ -76,13 +81,23 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
   // F_SETFL sets the status flags alone, and of those the open set only
   // O_NONBLOCK: clearing them all makes reads block again.
   ::fcntl(fd, F_SETFL, 0);
-  FILE* file = ::fdopen(fd, "rb");
+  FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) {
     Status failed = Status::lastSystemError(name);
     ::close(fd);
     return failed;
   }
   return file;
+}
+
+}  // namespace
+
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+  return openRegular(name, followLink, notRegular, size, "rb");
+}
+
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size) {
+  return openRegular(name, true, notRegular, size, "r");
 }
 
 Status copyFileMode(const char* from, const char* to) {

@@ -157,7 +157,10 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   return file;
 }
 
-Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+namespace {
+
+Result<FILE*> openRegular(const char* name, bool followLink, bool* notRegular, long* size,
+                          const char* mode) {
   *notRegular = false;
   const DWORD attributes = ::GetFileAttributesA(name);
   if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -165,7 +168,9 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
     *notRegular = true;
     return Status::failure(name, kNotRegular);
   }
-  Result<FILE*> opened = openFile(name, "rb");
+  // A device (NUL, CON) or a pipe opens at once; only reading it would wait
+  // or never end.
+  Result<FILE*> opened = openFile(name, mode);
   if (!opened.ok()) return opened;
   FILE* file = opened.value();
   const long measured = openFileSize(file);
@@ -177,6 +182,16 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
   }
   if (size != nullptr) *size = measured;
   return file;
+}
+
+}  // namespace
+
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+  return openRegular(name, followLink, notRegular, size, "rb");
+}
+
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size) {
+  return openRegular(name, true, notRegular, size, "r");
 }
 
 // A new file takes the directory's defaults, as the one it replaces had
