@@ -27,7 +27,6 @@ using HMTX = LHANDLE;
 using HEV = LHANDLE;
 using HDIR = LHANDLE;
 using HINI = LHANDLE;
-using HFILE = LHANDLE;
 using PHMTX = HMTX*;
 using PHEV = HEV*;
 using PHDIR = HDIR*;
