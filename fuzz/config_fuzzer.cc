@@ -1,8 +1,9 @@
-// Fuzzes the configuration reader over one file's bytes and the Area
-// statement parser over its first line: the settings keep their ranges,
-// every area's key is its tag word in capitals and its file tag the key with
-// "/" turned into "."; a malformed statement fails with the text failure and
-// nothing else.
+// Fuzzes the configuration reader over one file's bytes, as a run and as the
+// check of -t read it, and the Area statement parser over its first line:
+// the settings keep their ranges, every area's key is its tag word in
+// capitals and its file tag the key with "/" turned into "."; a malformed
+// statement fails with the text failure and nothing else; the check takes
+// the settings as the run does and keeps at most the findings it lists.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "fuzz_target.h"
 #include "run/area_statement.h"
 #include "run/config.h"
+#include "run/config_file.h"
 #include "run/text_failure.h"
 
 namespace linktrail::fuzz {
@@ -38,18 +40,50 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   RunState run;
   run.console = sink();
   run.errors = sink();
+  bool failed = false;
   {
-    autoPtr<FILE> cfg(scratch.name("t.cfg").c_str(), "r");
+    ConfigFile cfg = openConfigFile(scratch.name("t.cfg"));
+    check(static_cast<bool>(cfg.file), "the scratch configuration cannot be opened");
     try {
-      readConfig(run, cfg.get());
+      readConfig(run, cfg.file.get());
     } catch (const TextFailure& failure) {
       checkFailure(failure);
+      failed = true;
     }
   }
   check(run.Default >= 1 && run.Shift >= 1, "a setting left its range");
   check(!run.PktPath.empty() && run.PktPath.back() == '\\', "PktPath does not end in \\");
   check(!run.DataDir.empty() && run.DataDir.back() == '\\', "DataDir does not end in \\");
   for (auto& [key, area] : run.AreaTable) checkArea(key, area);
+
+  // The check of -t reads the same lines as the run up to where the run
+  // stopped, and keeps no more findings than it lists.
+  RunState judged;
+  judged.console = sink();
+  judged.errors = sink();
+  ConfigCheck findings;
+  {
+    ConfigFile cfg = openConfigFile(scratch.name("t.cfg"));
+    check(static_cast<bool>(cfg.file), "the scratch configuration cannot be opened");
+    readConfig(judged, cfg.file.get(), &findings);
+  }
+  check(findings.findings.size() <= kListedFindings, "more findings kept than listed");
+  check(findings.unlisted == 0 || findings.findings.size() == kListedFindings,
+        "findings counted before the list was full");
+  int previous = 1;
+  for (const ConfigFinding& f : findings.findings) {
+    check(f.line >= previous, "findings out of line order");
+    check(!f.text.empty(), "a finding without a text");
+    previous = f.line;
+  }
+  if (!failed) {
+    check(judged.Shift == run.Shift && judged.Default == run.Default &&
+              judged.KillPkt == run.KillPkt && judged.PktPath == run.PktPath &&
+              judged.DataDir == run.DataDir && judged.Log == run.Log,
+          "the check took a setting otherwise than the run");
+    check(judged.AreaTable.size() == run.AreaTable.size(),
+          "the check took the areas otherwise than the run");
+  }
 
   const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const std::string line(reinterpret_cast<const char*>(data),

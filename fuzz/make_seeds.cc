@@ -1,7 +1,7 @@
 // Writes the crafted part of the fuzzers' seed corpus into DIR/packet,
-// DIR/route, DIR/base and DIR/config: packets with netmail, several PATH
-// lines, new and unsafe tags and cut messages, message texts, base images
-// with loops, and configuration files. Packets written by real tossers are
+// DIR/route, DIR/base, DIR/config and DIR/nodelist: packets with netmail,
+// several PATH lines, new and unsafe tags and cut messages, message texts,
+// base images with loops, configuration files and nodelists. Packets written by real tossers are
 // added beside them by scripts/ci-fuzz.sh.
 // Usage: linktrail-fuzz-seeds DIR
 #include <cstdint>
@@ -88,6 +88,20 @@ void configs(const std::filesystem::path& dir) {
   put(dir / "long.cfg", std::string(1030, 'x') + "Area TAIL 3\n");
 }
 
+void nodelists(const std::filesystem::path& dir) {
+  // Net 5020 in two zones, this node 5020/1 listed in the second.
+  put(dir / "zones.001",
+      ";A FidoNet Nodelist -- Day number 352 : 12345\r\n"
+      "Zone,3,Far,Away,Z,-,300,\r\nHost,5020,Other_5020,Perth,H,-,300,\r\n"
+      ",2,Perth_Two,Perth,Q,-,300,\r\n"
+      "Zone,2,Europe,Europe,Z,-,300,CM\r\nRegion,50,Russia,Moscow,R,-,300,\r\n"
+      "Host,5020,Moscow_Net,Moscow,H,-,300,CM\r\nHub,1,Moscow_Hub,Moscow,S,-,300,CM\r\n"
+      "Pvt,2,Quiet_Point,Khimki,P,-,300,\r\nHold,3,Held,Moscow,X,-,300,\r\n"
+      "Down,4,Broken,Moscow,Y,-,300,\r\n\x1A");
+  put(dir / "bad.001", "Zone,2,Europe,Here,Z,-,300,\nHost,5020,Net,Town,H,-,300,\nBoss,1,X,Y\n");
+  put(dir / "lf.001", "Zone,1,A,B,C,-,300,\nHost,100,N,T,H,-,300,\n,5,Five_BBS,Town,S,-,300,CM");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,11 +110,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* name : {"packet", "route", "base", "config"})
+  for (const char* name : {"packet", "route", "base", "config", "nodelist"})
     std::filesystem::create_directories(root / name);
   packets(root / "packet");
   routes(root / "route");
   bases(root / "base");
   configs(root / "config");
+  nodelists(root / "nodelist");
   return 0;
 }

@@ -128,6 +128,9 @@ std::map<std::string, std::vector<std::array<int64_t, 5>>> scanFile(const uint8_
   RunState run;
   startRun(run);
   scratch().write("in.pkt", data, size);
+  // Written long ago, so that a packet that ends early is walked (or
+  // rejected) as the walk below expects, not left for a writer still at it.
+  scratch().setAge("in.pkt", 3600);
   std::vector<char> body(buffer);
   test::scanPacket(run, scratch().name("in.pkt"), &body);
   checkRun(run);

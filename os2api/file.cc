@@ -137,6 +137,19 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
   return ::chmod(path.c_str(), mode) == 0 ? NO_ERROR : fileError(errno);
 }
 
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr) {
+  if (pType == nullptr || pAttr == nullptr) return ERROR_INVALID_PARAMETER;
+  struct stat info;
+  if (::fstat(static_cast<int>(hFile), &info) != 0) return ERROR_INVALID_HANDLE;
+  // A host FIFO or socket is the emulated system's pipe; whatever else is no
+  // ordinary file (a terminal, /dev/zero) is one of its devices.
+  *pType = S_ISREG(info.st_mode)                              ? HANDTYPE_FILE
+           : S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ? HANDTYPE_PIPE
+                                                              : HANDTYPE_DEVICE;
+  *pAttr = 0;
+  return NO_ERROR;
+}
+
 FILE* os2_fsopen(const char* name, const char* mode, int /*shflag*/) {
   if (name == nullptr || mode == nullptr) return nullptr;
   std::string hostMode;

@@ -30,7 +30,6 @@ using HINI = LHANDLE;
 using PHMTX = HMTX*;
 using PHEV = HEV*;
 using PHDIR = HDIR*;
-using HFILE = LHANDLE;
 
 // Return codes.
 constexpr APIRET NO_ERROR = 0;
@@ -42,8 +41,10 @@ constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
 constexpr APIRET ERROR_NO_MORE_FILES = 18;
 constexpr APIRET ERROR_WRITE_FAULT = 29;
+constexpr APIRET ERROR_LOCK_VIOLATION = 33;
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
+constexpr APIRET ERROR_OPEN_FAILED = 110;
 constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 constexpr APIRET ERROR_DISK_FULL = 112;
 constexpr APIRET ERROR_INVALID_NAME = 123;
@@ -138,6 +139,54 @@ APIRET DosReplaceModule(PCSZ pszOldModule, PCSZ pszNewModule, PCSZ pszBackupModu
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
                       ULONG flOptions);
+
+// Files by handle: DosOpen, the byte-range locks of DosSetFileLocks and
+// DosClose. A lock belongs to the handle it was set through: another handle,
+// also of the same process, cannot lock the range until it is unlocked, the
+// handle closed or its process ended. DosSetFileLocks waits up to ulTimeout
+// milliseconds (SEM_INDEFINITE_WAIT: without limit) and answers
+// ERROR_LOCK_VIOLATION when the range is still locked then.
+using HFILE = LHANDLE;
+using PHFILE = HFILE*;
+struct EAOP2;  // extended attributes: never given here
+using PEAOP2 = EAOP2*;
+
+constexpr ULONG OPEN_ACTION_FAIL_IF_NEW = 0x0000;
+constexpr ULONG OPEN_ACTION_CREATE_IF_NEW = 0x0010;
+constexpr ULONG OPEN_ACTION_FAIL_IF_EXISTS = 0x0000;
+constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
+constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
+constexpr ULONG OPEN_ACCESS_WRITEONLY = 0x0001;
+constexpr ULONG OPEN_ACCESS_READWRITE = 0x0002;
+constexpr ULONG OPEN_SHARE_DENYREADWRITE = 0x0010;
+constexpr ULONG OPEN_SHARE_DENYWRITE = 0x0020;
+constexpr ULONG OPEN_SHARE_DENYREAD = 0x0030;
+constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
+constexpr ULONG OPEN_FLAGS_NOINHERIT = 0x0080;
+// What DosOpen did, in *pulAction.
+constexpr ULONG FILE_EXISTED = 1;
+constexpr ULONG FILE_CREATED = 2;
+
+struct FILELOCK {
+  LONG lOffset;
+  LONG lRange;
+};
+using PFILELOCK = FILELOCK*;
+
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
+// fl: 1 shares the lock with other readers, 0 locks the range exclusively.
+APIRET DosSetFileLocks(HFILE hFile, PFILELOCK pflUnlock, PFILELOCK pflLock, ULONG ulTimeout,
+                       ULONG fl);
+APIRET DosClose(HFILE hFile);
+
+// What an open handle stands for: the low byte of *pType is HANDTYPE_FILE,
+// HANDTYPE_DEVICE or HANDTYPE_PIPE; *pAttr holds a device's attribute word
+// (0 here). The handles are those of the runtime's files (fileno).
+constexpr ULONG HANDTYPE_FILE = 0x0000;
+constexpr ULONG HANDTYPE_DEVICE = 0x0001;
+constexpr ULONG HANDTYPE_PIPE = 0x0002;
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 // Writes the buffers of an open file to the disk; the handle 0xFFFF stands
 // for every file the process has open. ERROR_INVALID_HANDLE for a handle that
 // is not open, ERROR_WRITE_FAULT when the disk failed, ERROR_DISK_FULL.

@@ -12,16 +12,24 @@ DESTDIR=$stage/root cmake --install build/release --prefix /usr/local --strip >/
 root=$stage/root/usr/local
 for file in bin/linktrail bin/linktrail-copy share/man/man1/linktrail.1 \
     share/man/man1/linktrail-copy.1 share/man/man5/linktrail.cfg.5 \
-    share/doc/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
+    share/linktrail/linktrail.cfg share/doc/linktrail/examples/linktrail.cfg \
     share/doc/linktrail/examples/data share/doc/linktrail/formats.md \
+    share/doc/linktrail/LICENSE share/doc/linktrail/examples/binkd-hook.cfg \
+    share/doc/linktrail/examples/crashmail-hook.prefs \
     lib/systemd/system/linktrail.service lib/systemd/system/linktrail.timer \
     lib/systemd/system/linktrail-nightly.service lib/systemd/system/linktrail-nightly.timer \
+    lib/systemd/system/linktrail-page.service lib/systemd/system/linktrail-page.timer \
     ../../etc/logrotate.d/linktrail; do
   [ -e "$root/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
-# The units start the program where this install put it.
+# The units start the program, and the hook lines the hook, where this
+# install put them.
 grep -qx 'ExecStart=/usr/local/bin/linktrail -c /etc/linktrail/linktrail.cfg' \
   "$root/lib/systemd/system/linktrail.service" || { echo "linktrail.service runs another command" >&2; exit 1; }
+for hook in binkd-hook.cfg crashmail-hook.prefs; do
+  grep -q '"/usr/local/bin/linktrail-copy ' "$root/share/doc/linktrail/examples/$hook" ||
+    { echo "$hook does not call /usr/local/bin/linktrail-copy" >&2; exit 1; }
+done
 # The man pages must format without a warning, where a formatter is at hand.
 if command -v groff >/dev/null; then
   for page in "$root/share/man/man1/linktrail.1" "$root/share/man/man1/linktrail-copy.1" \

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "app/command_line.h"
 #include "base/file_names.h"
 #include "clean/clean.h"
 #include "lib/date_time.h"
+#include "lib/file_lock.h"
 #include "lib/file_system.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
@@ -17,6 +19,7 @@
 #include "report/report.h"
 #include "run/config.h"
 #include "run/config_check.h"
+#include "run/config_file.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
 #include "views/views.h"
@@ -45,27 +48,66 @@ void readAheadFromEnvironment(ReadAheadSettings* settings) {
   if (given >= 4) settings->recorders = static_cast<int>(std::min(recorders, 64ull));
 }
 
-// The configuration, the log and the passes. A text failure raised here ends
-// the passes.
-void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
+// Whether the run's passes write into DataDir: the save of the scan, -l, -b
+// and the view files of -g.
+bool writesData(const RunState& run) {
+  return !run.noScan || run.doClean || run.buildMask || run.viewMask;
+}
+
+// Whether they read the bases there, for the views of -s, -r and -w.
+bool readsData(const RunState& run) {
+  return writesData(run) || run.showMask || run.webDir || run.healthSummary;
+}
+
+// A run that shows routes on the console and writes nothing else: -n with
+// -s or -r and no other pass.
+bool onlyShows(const RunState& run) {
+  return !writesData(run) && !run.webDir && (run.showMask || run.healthSummary);
+}
+
+// The lock of the data directory keeps apart the runs that work in one
+// DataDir from different configuration files (whose single-instance locks
+// differ on POSIX) or from machines that share it. It is taken after the
+// single-instance lock, by every run that writes there and, where readers
+// need the lock, by every run that reads there. A run waits for it only
+// while it holds its single-instance lock and a run holding it waits for
+// nothing more, and the two are never the same file, so no two runs can
+// each keep what the other waits for. A DataDir that is no directory holds
+// nothing to share: the run makes no lock file there and meets what it
+// always met. false, with the reason on the error stream, when the lock
+// was not obtained.
+bool takeDataLock(RunState& run, std::optional<FileLock>& lock) {
+  if (!writesData(run) && !(readsData(run) && readersNeedTheLock())) return true;
+  if (pathKind(run.DataDir.c_str()) != PathKind::kDirectory) return true;
+  const std::string name = dataLockFileName(run.DataDir);
+  lock.emplace(name);
+  const LockRequest got = lock->request(kLockWaitMs);
+  return lockObtained(run, systemName(name.c_str()), LockKind::kDataDir, got, lock->error());
+}
+
+// The configuration, the data directory's lock, the log and the passes. A
+// text failure raised here ends the passes. false when the data directory's
+// lock was not obtained (reported): nothing was done.
+bool configureAndRun(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>& dataLock) {
   readConfig(run, cfg.get());
   cfg.close();
   // Nothing is touched, not even the log, for a configuration the run
   // cannot use: an Address that did not read (already reported) or a
   // directory it cannot work in.
-  if (run.configWrong) return;
+  if (run.configWrong) return true;
   for (const ConfigFinding& problem : checkPaths(run, PathCheck::kBeforeRun)) {
     std::fprintf(run.errors, "Linktrail: %s; nothing was done\n", problem.text.c_str());
     run.configWrong = true;
   }
   std::fflush(run.errors);
-  if (run.configWrong) return;
+  if (run.configWrong) return true;
+  if (!takeDataLock(run, dataLock)) return false;
 
   if (!run.Log.empty()) {
     run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
     if (!run.logFile)
-      reportFileFailure(run, "Linktrail: cannot open the log %s: %s\n", run.Log.c_str(),
-                        run.logFile.status().reason().c_str());
+      reportFileFailure(run, "Linktrail: cannot open the log %s: %s\n",
+                        systemName(run.Log.c_str()).c_str(), run.logFile.status().reason().c_str());
     logLine(run, "--- %s ---\n", dateTimeText().c_str());
   }
 
@@ -78,13 +120,15 @@ void configureAndRun(RunState& run, autoPtr<FILE>& cfg) {
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);
   writeViews(run);
+  return true;
 }
 
 // The command line and the open configuration file; the exit status when the
 // run ends here (a wrong command line, --help, --version, no configuration
-// file), none when it goes on. The POSIX lock file lies beside the
-// configuration file, so both come before the lock, and a configuration that
-// cannot be opened leaves no lock file behind.
+// file, or one that is no configuration), none when it goes on. The POSIX
+// lock file lies beside the configuration file, so both come before the
+// lock, and a configuration that cannot be used leaves no lock file behind.
+// The check of -t opens the file itself and reports on it in its own form.
 std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
                               autoPtr<FILE>& cfg) {
   try {
@@ -95,12 +139,19 @@ std::optional<int> openConfig(RunState& run, int argc, const char* const* argv,
   // The configuration named after the program lies beside its file, also
   // when it was started through PATH by its bare name.
   if (!run.cfgFile) run.cfgFile = defaultConfigFileName(programFile(argc > 0 ? argv[0] : ""));
-  cfg = autoPtr<FILE>(run.cfgFile->c_str(), "r");
-  if (!cfg) {
-    std::fprintf(run.console, "Error open cfg: %s\n", run.cfgFile->c_str());
+  if (run.testConfig) return std::nullopt;
+  ConfigFile opened = openConfigFile(*run.cfgFile);
+  if (!opened.problem.empty()) {
+    std::fprintf(run.errors, "Linktrail: %s; nothing was done\n", opened.problem.c_str());
+    std::fflush(run.errors);
+    return kExitConfigWrong;
+  }
+  if (!opened.file) {
+    std::fprintf(run.console, "Error open cfg: %s\n", systemName(run.cfgFile->c_str()).c_str());
     std::fflush(run.console);
     return kExitCannotStart;
   }
+  cfg = std::move(opened.file);
   return std::nullopt;
 }
 
@@ -109,7 +160,7 @@ void reportInternalFailure(RunState& run, const char* what) {
   std::fprintf(run.errors, "Linktrail: internal failure: %s\n", what);
   std::fflush(run.errors);
   logLine(run, "! Internal failure: %s\n", what);
-  run.logFile.close();
+  closeLog(run);
 }
 
 }  // namespace
@@ -120,8 +171,8 @@ void writeStatistics(RunState& run) {
     logLine(run, "    New areas: %3d  Kill areas: %3d\n", run.newAreaCount, run.killAreaCount);
 }
 
-bool lockObtained(RunState& run, const std::string& lockName, LockRequest requestResult,
-                  int32_t systemError) {
+bool lockObtained(RunState& run, const std::string& lockName, LockKind kind,
+                  LockRequest requestResult, int32_t systemError) {
   // An owner that ended without releasing leaves the lock to us.
   if (requestResult == LockRequest::kOwned || requestResult == LockRequest::kOwnerDied) return true;
   if (requestResult == LockRequest::kTimedOut)
@@ -129,18 +180,23 @@ bool lockObtained(RunState& run, const std::string& lockName, LockRequest reques
                  "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
                  "nothing was done\n",
                  lockName.c_str(), kLockWaitMs / 1000);
-  else
+  else if (kind == LockKind::kSingleInstance)
     std::fprintf(run.errors,
                  "Linktrail: cannot use the single-instance lock \"%s\" (system error %d); "
+                 "nothing was done\n",
+                 lockName.c_str(), static_cast<int>(systemError));
+  else
+    std::fprintf(run.errors,
+                 "Linktrail: cannot use the lock \"%s\" of the data directory (system error %d); "
                  "nothing was done\n",
                  lockName.c_str(), static_cast<int>(systemError));
   std::fflush(run.errors);
   return false;
 }
 
-int runLocked(RunState& run, autoPtr<FILE>& cfg) {
+int runConfigured(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>& dataLock) {
   try {
-    configureAndRun(run, cfg);
+    if (!configureAndRun(run, cfg, dataLock)) return kExitLocked;
   } catch (const TextFailure& failure) {
     flushProgress(run);
     std::fprintf(run.console, "%s\n", failure.text.c_str());
@@ -153,7 +209,7 @@ int runLocked(RunState& run, autoPtr<FILE>& cfg) {
     run.configWrong = true;
   }
   writeStatistics(run);
-  run.logFile.close();
+  closeLog(run);
   return exitStatus(run);
 }
 
@@ -169,22 +225,27 @@ int guardInternalFailures(RunState& run, const std::function<int()>& body) {
 }
 
 int runProgram(int argc, const char* const* argv) {
-  // Every way out of runLocked and guardInternalFailures closes the log, so
-  // the lock is released only after the log is closed.
+  // Every way out of runConfigured and guardInternalFailures closes the log,
+  // so the locks are released only after the log is closed.
   RunState run = startRun();
   autoPtr<FILE> cfg;
+  // The data directory's lock, taken by runConfigured, outlives the
+  // internal-failure guard as the single-instance lock does.
+  std::optional<FileLock> dataLock;
   if (const std::optional<int> status = openConfig(run, argc, argv, cfg)) return *status;
   // The check reads the configuration and changes nothing, not even the lock
   // file, so it runs without the lock.
-  if (run.testConfig) {
-    cfg.close();
-    return guardInternalFailures(run, [&] { return testConfiguration(run); });
-  }
+  if (run.testConfig) return guardInternalFailures(run, [&] { return testConfiguration(run); });
+  // A run that only shows routes on the console reads bases that the runs
+  // which write put in place whole by rename; where such a reader is in
+  // nobody's way, it takes no lock and waits for no other run.
+  if (onlyShows(run) && !readersNeedTheLock())
+    return guardInternalFailures(run, [&] { return runConfigured(run, cfg, dataLock); });
   MutexSem lock = singleInstanceLock(*run.cfgFile);
-  if (!lockObtained(run, singleInstanceLockDisplayName(*run.cfgFile), lock.request(kLockWaitMs),
-                    lock.error()))
+  if (!lockObtained(run, singleInstanceLockDisplayName(*run.cfgFile), LockKind::kSingleInstance,
+                    lock.request(kLockWaitMs), lock.error()))
     return kExitLocked;
-  return guardInternalFailures(run, [&] { return runLocked(run, cfg); });
+  return guardInternalFailures(run, [&] { return runConfigured(run, cfg, dataLock); });
 }
 
 }  // namespace linktrail

@@ -32,6 +32,10 @@ std::string reportTempFileName(const std::string& reportFile) {
   return reportFile + ".tmp";
 }
 
+std::string dataLockFileName(const std::string& dataDir) {
+  return dataDir + "LinktrailData.lock";
+}
+
 std::string defaultConfigFileName(const std::string& programPath) {
   return replaceExtension(programPath, "cfg");
 }

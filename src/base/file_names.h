@@ -1,7 +1,7 @@
 // The names of the files a run writes, all made here: an area's base and
 // report in the data directory, the base's temporary twin while it is saved,
-// and the configuration file with the temporary and backup files of its
-// rewrite. Names are made by concatenation; a directory ends in "\".
+// the lock of the data directory, and the configuration file with the temporary and backup files of
+// its rewrite. Names are made by concatenation; a directory ends in "\".
 #pragma once
 
 #include <string>
@@ -23,6 +23,10 @@ constexpr const char* kBaseFilePattern = "*.ptb";
 std::string baseTempFileName(const std::string& baseFile);
 // The same for a report.
 std::string reportTempFileName(const std::string& reportFile);
+
+// The lock that the runs working in the data directory take, whatever their
+// configuration files: DataDir + "LinktrailData.lock". It stays there.
+std::string dataLockFileName(const std::string& dataDir);
 
 // The configuration file of a run started without one named: the program's
 // own path with the extension "cfg".

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace linktrail {
 
@@ -36,5 +38,12 @@ using WalkCallback = void (*)(const char* path, const DirEntry& entry, int32_t u
 // A failure raised inside the walk ends it quietly.
 void walkDir(const char* pattern, const char* directory, WalkCallback callback, int32_t user,
              bool recurse, bool directories);
+
+// The full paths of the entries of `directory` whose names match `pattern`
+// (case ignored) that walkDir passes over as neither a file nor a directory:
+// a pipe, a device, links that lead round in a loop. Hidden entries are left
+// out as by walkDir. Empty where the system's directory search hands out
+// files and directories only.
+std::vector<std::string> otherEntries(const char* pattern, const char* directory);
 
 }  // namespace linktrail

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,17 @@ Result<FILE*> createNewFile(const char* name, const char* mode);
 // link is not followed. The stream, or why it could not be opened: the
 // system's reason (ENOENT for a name that does not exist, which tells a base
 // not yet written from one that cannot be read), or, with *notRegular set,
-// "not a regular file". With `size` given, it gets what openFileSize would
-// answer for the file opened, which then need not be measured again.
+// "not a regular file" (also for links that lead round in a loop). With
+// `size` given, it gets what openFileSize would answer for the file opened,
+// which then need not be measured again.
 Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular,
                               long* size = nullptr);
+
+// The same for a text file the program reads line by line (the
+// configuration): opened in text mode, a link followed. A device (a
+// terminal, NUL, CON), a pipe and links that lead round in a loop are "not a
+// regular file"; nothing is waited on.
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size = nullptr);
 
 // Gives `to` the permissions of `from` (the read-only attribute where the
 // system has no more), so that a file rewritten through a new one keeps
@@ -45,6 +53,17 @@ Status copyFileMode(const char* from, const char* to);
 // measured (a size beyond a long, and where the system tells it, anything
 // but an ordinary file).
 long openFileSize(FILE* file);
+
+// What the system tells of a file open for reading, now: its size as
+// openFileSize measures it, and how many seconds ago it was last written by
+// the system's clock (negative when that time lies ahead of the clock; none
+// when the system cannot tell). `name` is the file's name, for the systems
+// that look a file's times up by name. It may move the stream to its start.
+struct OpenFileState {
+  long size = -1;
+  std::optional<long long> writtenAgo;
+};
+OpenFileState openFileState(FILE* file, const char* name);
 
 // Removes a file; when the first try fails, clears the read-only attribute
 // (and on OS/2 releases a loaded module) and tries once more. 0 when removed;

@@ -44,6 +44,12 @@ bool isDeviceName(const std::string& stem) {
   return numbered && (equalNoCase(prefix, "COM") || equalNoCase(prefix, "LPT"));
 }
 
+// The packet's name as the line shows it: in the system's form, with its
+// control characters escaped.
+std::string shownPacket(const std::string& packet) {
+  return escapeControls(systemName(packet.c_str()));
+}
+
 std::string trimBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -92,14 +98,15 @@ bool appendAreaLine(RunState& run, const std::string& key) {
     ++run.newAreaCount;
     return true;
   }
-  reportFileFailure(run, "Linktrail: cannot add the AREA line of %s to %s: %s\n", key.c_str(), name,
-                    written.reason().c_str());
+  const std::string shown = systemName(name);
+  reportFileFailure(run, "Linktrail: cannot add the AREA line of %s to %s: %s\n", key.c_str(),
+                    shown.c_str(), written.reason().c_str());
   // Half a line would stop every later run at it: the file goes back to
   // what it was.
   if (!opened || oldSize < 0) return false;
   if (const Status cut = truncateFile(name, oldSize); !cut.ok())
-    reportFileFailure(run, "Linktrail: cannot cut %s back to its old %ld bytes: %s\n", name,
-                      oldSize, cut.reason().c_str());
+    reportFileFailure(run, "Linktrail: cannot cut %s back to its old %ld bytes: %s\n",
+                      shown.c_str(), oldSize, cut.reason().c_str());
   return false;
 }
 
@@ -128,7 +135,7 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   if (problem == nullptr && !fits) problem = "too long";
   if (problem != nullptr) {
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), problem,
-                escapeControls(packet).c_str());
+                shownPacket(packet).c_str());
     return nullptr;
   }
   std::string key;
@@ -137,7 +144,7 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
     area = parseAreaStatement(run, statement.c_str(), &key);
   } catch (const TextFailure&) {
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(), "not an Area statement",
-                escapeControls(packet).c_str());
+                shownPacket(packet).c_str());
     return nullptr;
   }
   // A scanned key with blanks around it gives the key of an area that may be
@@ -145,7 +152,7 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   if (Area* known = run.AreaTable.find(key)) return known;
   if (const std::string* other = run.AreaTable.sameFile(key)) {
     reportError(run, kIncorrectTag, shownKey(scannedKey).c_str(),
-                ("same file as " + *other).c_str(), escapeControls(packet).c_str());
+                ("same file as " + *other).c_str(), shownPacket(packet).c_str());
     return nullptr;
   }
   // An area the clean pass killed comes back as the sysop configured it.

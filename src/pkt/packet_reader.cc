@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "lib/file_system.h"
 #include "lib/owned.h"
@@ -12,31 +13,47 @@ namespace linktrail {
 
 namespace {
 
-std::string tooShort(std::size_t size) {
-  return "too short: " + std::to_string(size) + " bytes";
+// Why a packet fails the checks; no text when it passes.
+struct Fault {
+  std::string text;
+  bool endsEarly = false;  // too short, or no end marker
+};
+
+Fault tooShort(std::size_t size) {
+  return {"too short: " + std::to_string(size) + " bytes", true};
 }
 
-const char kNoEndMarker[] = "no end marker: the last two bytes are not zero";
+Fault noEndMarker() {
+  return {"no end marker: the last two bytes are not zero", true};
+}
 
-// The header checks in their order on the bytes of a whole packet; why the
-// packet fails them, empty when it passes.
-std::string packetBytesFault(const char* bytes, std::size_t size) {
+// The header checks in their order on the bytes of a whole packet.
+Fault packetBytesFault(const char* bytes, std::size_t size) {
   if (size < kPacketHeaderSize) return tooShort(size);
-  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return kNoEndMarker;
-  return packetHeaderFault(reinterpret_cast<const unsigned char*>(bytes));
+  if (bytes[size - 2] != 0 || bytes[size - 1] != 0) return noEndMarker();
+  return {packetHeaderFault(reinterpret_cast<const unsigned char*>(bytes))};
 }
 
 // The same checks on the file, reading only what they look at.
-std::string packetFault(FILE* file, long size) {
+Fault packetFault(FILE* file, long size) {
   if (size < static_cast<long>(kPacketHeaderSize)) return tooShort(static_cast<std::size_t>(size));
   unsigned char last[2] = {1, 1};
   if (std::fseek(file, size - 2, SEEK_SET) != 0 || std::fread(last, 1, 2, file) != 2)
-    return "cannot be read";
-  if (last[0] != 0 || last[1] != 0) return kNoEndMarker;
+    return {"cannot be read"};
+  if (last[0] != 0 || last[1] != 0) return noEndMarker();
   unsigned char header[kPacketHeaderSize] = {};
-  if (std::fseek(file, 0, SEEK_SET) != 0) return "cannot be read";
-  if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize) return "cannot be read";
-  return packetHeaderFault(header);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return {"cannot be read"};
+  if (std::fread(header, 1, kPacketHeaderSize, file) != kPacketHeaderSize)
+    return {"cannot be read"};
+  return {packetHeaderFault(header)};
+}
+
+// How the file stands once it was read: whether a writer changed its size
+// since the open measured it, and when it was last written.
+void noteFileNow(FILE* file, const std::string& name, long measured, PacketRead* result) {
+  const OpenFileState now = openFileState(file, name.c_str());
+  result->sizeChanged = now.size != measured;
+  result->writtenAgo = now.writtenAgo;
 }
 
 // Bytes read from offset 0 into `to`, at most `count`.
@@ -105,9 +122,12 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
     got = std::fread(bytes, 1, whole, file.get());
     readWhole = got == whole;
   }
-  result.fault = readWhole ? packetBytesFault(bytes, whole) : packetFault(file.get(), size);
-  if (!result.fault.empty()) {
+  Fault fault = readWhole ? packetBytesFault(bytes, whole) : packetFault(file.get(), size);
+  if (!fault.text.empty()) {
     result.kind = PacketRead::Kind::kFault;
+    result.fault = std::move(fault.text);
+    result.endsEarly = fault.endsEarly;
+    noteFileNow(file.get(), name, size, &result);
     return result;
   }
   if (!readWhole) {
@@ -118,6 +138,7 @@ PacketRead readPacket(const std::string& name, PacketRoom& room) {
     }
     got = readFromStart(file.get(), bytes, whole);
   }
+  noteFileNow(file.get(), name, size, &result);
   result.bytes = bytes;
   result.whole = whole;
   result.got = got;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,17 @@ struct PacketRead {
   Kind kind = Kind::kRead;
   Status openStatus;
   std::string fault;
+  // kFault: the packet fails only because it ends too early (too short, no
+  // end marker), as a packet cut short does, or one still being written.
+  bool endsEarly = false;
   char* bytes = nullptr;  // with kBodySlack bytes of room after `whole`
   std::size_t whole = 0;
   std::size_t got = 0;
+  // kFault and kRead: the file as it stood once it was read. Its size is not
+  // the one it was measured by (a writer is at it), and how many seconds ago
+  // it was last written (none when the system cannot tell).
+  bool sizeChanged = false;
+  std::optional<long long> writtenAgo;
 };
 
 // Where a packet's bytes go.

@@ -79,6 +79,7 @@ bool gatherPath(const char* text, std::size_t length, std::size_t from, PacketWa
 
 void PacketWalk::clear() {
   headers = 0;
+  cut = false;
   messages.clear();
   keys.clear();
   marks.clear();
@@ -103,11 +104,17 @@ void walkPacket(const char* body, std::size_t size, PacketWalk* walk) {
   std::string key;  // one string for all the messages of the walk
   for (;;) {
     ++walk->headers;
-    if (size - p < kMessageHeaderSize || wordAt(bytes + p) != kMessageType) return;
+    // Another type, or the zero word, ends the walk where the packet ends;
+    // a message's type word without all of its message ends it at a cut.
+    const bool message = p < size && wordAt(bytes + p) == kMessageType;
+    if (!message) return;
+    walk->cut = true;
+    if (size - p < kMessageHeaderSize) return;
     const char* text = messageText(body, size, p);
     if (text == nullptr) return;
     const char* textEnd = stringEnd(body, size, static_cast<std::size_t>(text - body));
-    if (textEnd == nullptr) return;  // cut text: the walk ends
+    if (textEnd == nullptr) return;
+    walk->cut = false;
     if (textEnd - text >= 5 && std::memcmp(text, "AREA:", 5) == 0) {
       const char* tagEnd = static_cast<const char*>(
           std::memchr(text + 5, '\r', static_cast<std::size_t>(textEnd - text - 5)));
@@ -122,7 +129,8 @@ void walkPacket(const char* body, std::size_t size, PacketWalk* walk) {
       prepareRoute(tagEnd, message.length, walk, &message.route);
     }
     p = static_cast<std::size_t>(textEnd - body) + 1;
-    if (p >= size || body[p] == '\0') return;
+    walk->cut = p >= size;
+    if (walk->cut || body[p] == '\0') return;
   }
 }
 

@@ -48,6 +48,9 @@ struct PacketWalk {
   // Message headers looked at, the one that ends the walk included: the
   // run's message count.
   int32_t headers = 0;
+  // The data ends inside a message, or right after one, without the word
+  // that ends the packet: the file was cut short, or is still being written.
+  bool cut = false;
   std::vector<EchoMessage> messages;
   std::string keys;
   std::vector<std::size_t> marks;

@@ -30,6 +30,37 @@ void reportIncorrectPacket(RunState& run, const std::string& name, const std::st
               reason.c_str());
 }
 
+// A mailer or tosser that writes a packet straight into PktPath leaves it
+// short of its end for as long as it writes: a packet that ends early and
+// was written less than this many seconds ago may still grow into a good
+// one. Deleted now, its mail would go into a file without a name.
+constexpr long long kSettleSeconds = 60;
+
+// Why, with KillPkt, a packet stays where it is for the next run, neither
+// walked nor deleted; empty when it does not. `endsEarly` says how it ends
+// too early, empty when it does not.
+std::string unfinishedReason(const PacketRead& read, const std::string& endsEarly) {
+  if (read.sizeChanged) return "its size changed while it was read";
+  if (endsEarly.empty()) return {};
+  // No time, or a time ahead of the clock, tells that the writer is done.
+  if (read.writtenAgo.has_value() && *read.writtenAgo >= kSettleSeconds) return {};
+  return endsEarly;
+}
+
+void reportUnfinished(RunState& run, const std::string& name, const std::string& reason) {
+  reportError(run, "Packet file not complete yet, left for the next run: %s (%s)\n",
+              escapeControls(systemName(name.c_str())).c_str(), reason.c_str());
+}
+
+// How a packet read whole ends too early: the header alone, which a
+// finished packet would follow with at least its end word, or a message cut
+// off, whose last two bytes were zero by chance.
+std::string endsEarly(const PacketRead& read, const PacketWalk& walk) {
+  if (read.whole == kPacketHeaderSize) return "only a header: 58 bytes";
+  if (walk.cut) return "a message runs past the end";
+  return {};
+}
+
 }  // namespace
 
 void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
@@ -86,6 +117,13 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
       reportIncorrectPacket(run, name, "larger than the 64 MiB a packet may have");
       return;
     case PacketRead::Kind::kFault:
+      if (run.KillPkt) {
+        const std::string reason = unfinishedReason(read, read.endsEarly ? read.fault : "");
+        if (!reason.empty()) {
+          reportUnfinished(run, name, reason);
+          return;
+        }
+      }
       reportIncorrectPacket(run, name, read.fault);
       if (run.KillPkt) removeFile(name.c_str());
       return;
@@ -97,11 +135,20 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
   const std::size_t expected = read.whole - kPacketHeaderSize;
   std::size_t bodyGot = 0;
   const char* data = packetBody(read, &bodyGot);
+  if (!walk.ready) walkPacket(data, bodyGot, &walk);
+  const bool readWhole = bodyGot == expected;
+  if (run.KillPkt) {
+    // The next run reads the packet whole, its messages counted then.
+    const std::string reason = unfinishedReason(read, readWhole ? endsEarly(read, walk) : "");
+    if (!reason.empty()) {
+      reportUnfinished(run, name, reason);
+      return;
+    }
+  }
   // A packet whose body did not come in whole is walked as far as it was
   // read but kept, so that nothing of it is lost. One read whole is deleted
   // only when its routes are on disk (savePass).
-  if (run.KillPkt && bodyGot == expected) run.readPackets.push_back(name);
-  if (!walk.ready) walkPacket(data, bodyGot, &walk);
+  if (run.KillPkt && readWhole) run.readPackets.push_back(name);
   applyWalk(run, data, walk, name, recorders);
 }
 
@@ -146,8 +193,8 @@ void savePass(RunState& run) {
   if (run.areaLines) {
     if (const Status synced = run.areaLines->syncData(); !synced.ok()) {
       areaLinesDown = false;
-      reportFileFailure(run, "Linktrail: cannot sync %s: %s\n", run.cfgFile->c_str(),
-                        synced.reason().c_str());
+      reportFileFailure(run, "Linktrail: cannot sync %s: %s\n",
+                        systemName(run.cfgFile->c_str()).c_str(), synced.reason().c_str());
     }
     run.areaLines.reset();
   }

@@ -1,9 +1,11 @@
 #include "run/config.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "lib/ascii.h"
+#include "lib/file_system.h"
 #include "run/area_statement.h"
 #include "run/config_piece.h"
 #include "run/text_failure.h"
@@ -64,21 +66,30 @@ std::string leadingLetters(const char* line) {
   return std::string(line, end);
 }
 
-// Letters typed wrong, missing, extra or swapped, whatever their case.
+// Letters typed wrong, missing, extra or swapped, whatever their case. Only
+// words of about a keyword's length are compared, so three rows of a small
+// table suffice and nothing is allocated: -t judges every line with it.
+constexpr std::size_t kMaxCompared = 16;
 std::size_t editDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  if (a.size() >= kMaxCompared || b.size() >= kMaxCompared) return kMaxCompared;
+  using Row = std::array<std::size_t, kMaxCompared>;
+  Row twoBack{};
+  Row back{};
+  Row row{};
+  for (std::size_t j = 0; j <= b.size(); ++j) back[j] = j;
   auto same = [](char x, char y) { return asciiUpper(x) == asciiUpper(y); };
   for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      row[j] =
+          std::min({back[j] + 1, row[j - 1] + 1, back[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
       if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        row[j] = std::min(row[j], twoBack[j - 2] + 1);
     }
+    twoBack = back;
+    back = row;
   }
-  return d[a.size()][b.size()];
+  return back[b.size()];
 }
 
 // The keyword a word unknown to the reader was probably meant to be; null
@@ -86,7 +97,13 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
 const char* nearKeyword(const std::string& word) {
   if (word.size() < 3) return nullptr;
   auto near = [&](const char* keyword) {
-    return editDistance(word, keyword) <= (std::strlen(keyword) <= 4 ? 1u : 2u);
+    const std::size_t length = std::strlen(keyword);
+    const std::size_t slips = length <= 4 ? 1 : 2;
+    // Each slip changes the length by one at most: a word much longer than
+    // any keyword (a line of a thousand letters) is near none, and is never
+    // compared letter by letter.
+    if (word.size() > length + slips || length > word.size() + slips) return false;
+    return editDistance(word, keyword) <= slips;
   };
   if (near("Area")) return "Area";
   for (const KeywordName& k : kKeywords)
@@ -106,7 +123,11 @@ class LineJudge {
   LineJudge(ConfigCheck* check, int line) : check_(check), line_(line) {}
 
   void add(const std::string& text) {
-    if (check_ != nullptr) check_->findings.push_back({line_, text});
+    if (check_ == nullptr) return;
+    if (check_->findings.size() < kListedFindings)
+      check_->findings.push_back({line_, text});
+    else
+      ++check_->unlisted;
   }
 
   // A keyword followed by more letters: "LogFile x" is Log = "File x".
@@ -127,6 +148,12 @@ class LineJudge {
   void unknownLine(const char* line) {
     if (check_ == nullptr) return;
     if (*skipBlanks(line) == '\0') return;  // an empty line
+    // Past the findings listed only the count is wanted: the keyword meant
+    // is not looked for.
+    if (check_->findings.size() >= kListedFindings) {
+      ++check_->unlisted;
+      return;
+    }
     if (line[0] == ' ' || line[0] == '\t') {
       add("the line begins with a blank or a tab and is ignored");
       return;
@@ -195,7 +222,7 @@ void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge
     } else {
       reportError(run, "Incorrect area tag \"%s\" (same file as %s) in configuration file: %s\n",
                   escapeControls(key).c_str(), escapeControls(*other).c_str(),
-                  run.cfgFile.value_or("").c_str());
+                  systemName(run.cfgFile.value_or("").c_str()).c_str());
     }
     return;
   }

@@ -4,6 +4,7 @@
 // in the first column makes a comment; anything else is ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,11 +20,17 @@ struct ConfigFinding {
   std::string text;
 };
 
+// A check lists this many findings at most; a file of garbage would give
+// one for every line.
+inline constexpr std::size_t kListedFindings = 100;
+
 // What the reader tells a check of the configuration (-t): the findings of
-// its lines and the line that gave each path setting its value (0: never
-// given, the setting keeps its default).
+// its lines (the first kListedFindings of them, and how many more there
+// were) and the line that gave each path setting its value (0: never given,
+// the setting keeps its default).
 struct ConfigCheck {
   std::vector<ConfigFinding> findings;
+  std::size_t unlisted = 0;
   int pktPathLine = 0;
   int dataDirLine = 0;
   int logLine = 0;

@@ -7,6 +7,7 @@
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "lib/path.h"
+#include "run/config_file.h"
 #include "run/exit_status.h"
 
 namespace linktrail {
@@ -22,7 +23,8 @@ std::string quoted(const std::string& name) {
 // Lines ended by CR alone (an old Macintosh editor's) are read as one
 // line: every statement after the first is lost without a word.
 const char* lineEndProblem(const std::string& config) {
-  autoPtr<FILE> file(config.c_str(), "rb");
+  bool notRegular = false;
+  autoPtr<FILE> file(openRegularFile(config.c_str(), true, &notRegular));
   if (!file) return nullptr;
   bool cr = false;
   for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
@@ -125,29 +127,48 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
 int testConfiguration(RunState& run) {
   const std::string config = run.cfgFile.value_or("");
   ConfigCheck check;
+  std::string notRead;
   {
-    autoPtr<FILE> file(config.c_str(), "r");
-    if (!file) {
-      std::fprintf(run.console, "Error open cfg: %s\n", config.c_str());
+    ConfigFile opened = openConfigFile(config);
+    if (!opened.file && opened.problem.empty()) {
+      std::fprintf(run.console, "Error open cfg: %s\n", systemName(config.c_str()).c_str());
       std::fflush(run.console);
       return kExitCannotStart;
     }
-    readConfig(run, file.get(), &check);
+    // A file that is not read is a finding of its own; the paths are
+    // checked with the settings' defaults.
+    if (opened.file) {
+      readConfig(run, opened.file.get(), &check);
+      if (const char* problem = lineEndProblem(config)) check.findings.push_back({0, problem});
+    } else {
+      notRead = opened.problem;
+      check.findings.push_back({0, notRead});
+    }
   }
-  if (const char* problem = lineEndProblem(config)) check.findings.push_back({0, problem});
   std::vector<ConfigFinding> findings = check.findings;
-  for (ConfigFinding& f : checkPaths(run, PathCheck::kThorough, &check))
+  for (ConfigFinding& f : checkPaths(run, PathCheck::kThorough, &check)) {
+    // The open has told it already.
+    if (f.line == 0 && f.text == notRead) continue;
     findings.push_back(std::move(f));
+  }
   std::stable_sort(findings.begin(), findings.end(),
                    [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
 
+  // A file of garbage has a finding on every line: the first ones tell
+  // what is wrong, the count how much.
+  const std::size_t listed = std::min(findings.size(), kListedFindings);
+  const std::size_t unlisted = findings.size() - listed + check.unlisted;
   const std::string shown = systemName(config.c_str());
-  for (const ConfigFinding& f : findings) {
+  for (std::size_t i = 0; i < listed; ++i) {
+    const ConfigFinding& f = findings[i];
     if (f.line > 0)
       std::fprintf(run.console, "%s:%d: %s\n", shown.c_str(), f.line, f.text.c_str());
     else
       std::fprintf(run.console, "%s: %s\n", shown.c_str(), f.text.c_str());
   }
+  if (unlisted > 0)
+    std::fprintf(run.console, "%s: %s more %s not listed\n", shown.c_str(),
+                 std::to_string(unlisted).c_str(), unlisted == 1 ? "finding" : "findings");
   if (findings.empty()) std::fprintf(run.console, "%s: no findings\n", shown.c_str());
   std::fflush(run.console);
   return findings.empty() ? kExitDone : kExitConfigWrong;

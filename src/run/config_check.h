@@ -27,10 +27,12 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
                                       const ConfigCheck* lines = nullptr);
 
 // The check of -t: reads the configuration file run.cfgFile as a run would,
-// prints every finding as "file:line: text" to the console (or "file: none"
-// when there is none) and touches nothing else. The exit status: 0 with no
-// finding, kExitConfigWrong with any, kExitCannotStart when the file cannot
-// be opened.
+// prints the findings as "file:line: text" to the console (the first
+// kListedFindings, then "file: N more findings not listed"; "file: no
+// findings" when there is none) and touches nothing else. A file a run
+// would not read (not a regular file, too large) is one finding. The exit
+// status: 0 with no finding, kExitConfigWrong with any, kExitCannotStart
+// when the file cannot be opened.
 int testConfiguration(RunState& run);
 
 }  // namespace linktrail

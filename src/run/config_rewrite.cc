@@ -80,11 +80,15 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
   const char* cfg = config.c_str();
   const std::string temp = configTempFileName(config);
   const std::string backup = configBackupFileName(config);
+  // The messages name the files as the system writes them.
+  const std::string shownConfig = systemName(cfg);
+  const std::string shownTemp = systemName(temp.c_str());
+  const std::string shownBackup = systemName(backup.c_str());
   // A configuration file named *.bak or *.$$$ would be overwritten by its own
   // backup or copy.
   if (sameFileName(temp, config) || sameFileName(backup, config)) {
     reportFileFailure(run, "Linktrail: cannot rewrite %s under its own name; it is unchanged\n",
-                      cfg);
+                      shownConfig.c_str());
     return false;
   }
 
@@ -94,11 +98,11 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
   if (const Status written = writeRewrite(config, temp, rewriter, batch); !written.ok()) {
     removeFile(temp.c_str());
     if (written.file() == config)
-      reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n", cfg,
-                        written.reason().c_str());
+      reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n",
+                        shownConfig.c_str(), written.reason().c_str());
     else
-      reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", temp.c_str(),
-                        written.reason().c_str(), cfg);
+      reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", shownTemp.c_str(),
+                        written.reason().c_str(), shownConfig.c_str());
     return false;
   }
 
@@ -113,13 +117,13 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
   if (!kept.ok()) {
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot keep the old text of %s as %s: %s; it is unchanged\n",
-                      cfg, backup.c_str(), kept.reason().c_str());
+                      shownConfig.c_str(), shownBackup.c_str(), kept.reason().c_str());
     return false;
   }
   if (const Status synced = batch.syncData(); !synced.ok()) {
     removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", temp.c_str(),
-                      synced.reason().c_str(), cfg);
+    reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", shownTemp.c_str(),
+                      synced.reason().c_str(), shownConfig.c_str());
     return false;
   }
   const Status replaced = replace(temp.c_str(), cfg);
@@ -134,19 +138,19 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
   if (fileExists(config)) {
     removeFile(temp.c_str());
     reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s; it is unchanged\n",
-                      temp.c_str(), cfg, reason.c_str());
+                      shownTemp.c_str(), shownConfig.c_str(), reason.c_str());
   } else if (renameFile(backup.c_str(), cfg).ok()) {
     removeFile(temp.c_str());
     reportFileFailure(run,
                       "Linktrail: cannot put %s in the place of %s: %s; its old text was moved "
                       "back from %s\n",
-                      temp.c_str(), cfg, reason.c_str(), backup.c_str());
+                      shownTemp.c_str(), shownConfig.c_str(), reason.c_str(), shownBackup.c_str());
   } else {
     reportFileFailure(run,
                       "Linktrail: cannot put %s in the place of %s nor move %s back: %s; the old "
                       "text is in %s, the new text in %s\n",
-                      temp.c_str(), cfg, backup.c_str(), reason.c_str(), backup.c_str(),
-                      temp.c_str());
+                      shownTemp.c_str(), shownConfig.c_str(), shownBackup.c_str(), reason.c_str(),
+                      shownBackup.c_str(), shownTemp.c_str());
   }
   return false;
 }

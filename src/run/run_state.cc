@@ -55,32 +55,62 @@ void sayDot(RunState& run) {
   if (++run.pendingDots == kDotBatch) flushProgress(run);
 }
 
-void logLine(RunState& run, const char* format, ...) {
-  if (!run.logFile) return;
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(run.logFile.get(), format, args);
-  va_end(args);
+namespace {
+
+// A log that lost a line takes no more: the lines after a gap would read as
+// if nothing were missing. The run goes on and ends with kExitFileFailed.
+void logFailed(RunState& run, const Status& failure) {
+  run.logFile.close();  // its failure is the one reported here
+  run.fileFailed = true;
+  flushProgress(run);
+  std::fprintf(run.errors, "Linktrail: cannot write the log %s: %s\n", run.Log.c_str(),
+               failure.reason().c_str());
+  std::fflush(run.errors);
 }
 
-namespace {
+// Each line reaches the system at once: a run that is killed leaves every
+// line it wrote, and a write that fails is known at its line, while the run
+// can still say so.
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 0)))
+#endif
+void writeLog(RunState& run, const char* format, va_list args) {
+  if (!run.logFile) return;
+  FILE* log = run.logFile.get();
+  if (std::vfprintf(log, format, args) >= 0 && std::fflush(log) == 0 && std::ferror(log) == 0)
+    return;
+  logFailed(run, Status::lastSystemError(run.Log));
+}
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 0)))
 #endif
 void reportErrorList(RunState& run, const char* format, va_list args) {
   flushProgress(run);
-  if (run.logFile) {
-    va_list copy;
-    va_copy(copy, args);
-    std::vfprintf(run.logFile.get(), format, copy);
-    va_end(copy);
-  }
-  std::vfprintf(run.errors, format, args);
+  va_list copy;
+  va_copy(copy, args);
+  std::vfprintf(run.errors, format, copy);
+  va_end(copy);
   std::fflush(run.errors);
+  // After the error stream, so that a log that cannot take the line is
+  // reported after it.
+  writeLog(run, format, args);
 }
 
 }  // namespace
+
+void logLine(RunState& run, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeLog(run, format, args);
+  va_end(args);
+}
+
+void closeLog(RunState& run) {
+  if (!run.logFile) return;
+  const Status closed = run.logFile.closeWritten(run.Log);
+  if (!closed.ok()) logFailed(run, closed);
+}
 
 void reportError(RunState& run, const char* format, ...) {
   va_list args;

@@ -121,12 +121,16 @@ void say(RunState& run, const char* text);
 void sayDot(RunState& run);
 // Writes the pending dots now.
 void flushProgress(RunState& run);
-// A formatted line in the log, when the log is open.
+// A formatted line in the log, when the log is open, written through at
+// once. A line the log cannot take is reported on the error stream, ends the
+// log for the rest of the run and the run with kExitFileFailed.
 void logLine(RunState& run, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// Closes the log, when it is open; a failure is reported as logLine does.
+void closeLog(RunState& run);
 // An error about an input file: on the error stream and in the log.
 void reportError(RunState& run, const char* format, ...)
 #if defined(__GNUC__)

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/file_names.h"
-#include "lib/dir_walk.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "lib/process.h"
@@ -17,6 +16,7 @@
 #include "run/new_files.h"
 #include "views/dot_view.h"
 #include "views/nodelist.h"
+#include "views/nodelist_file.h"
 #include "views/route_view.h"
 #include "views/text_view.h"
 #include "views/web_page.h"
@@ -43,52 +43,6 @@ RouteView viewOf(RunState& run, Area& area) {
 
 bool matches(const std::optional<std::string>& mask, const std::string& key) {
   return wildMatch(mask->c_str(), key.c_str(), kFoldCase) == kWildMatched;
-}
-
-// The nodelist files the walk found, with their DOS date and time words.
-std::vector<std::pair<uint32_t, std::string>> foundNodelists;
-
-void noteNodelist(const char* path, const DirEntry& entry, int32_t /*user*/) {
-  foundNodelists.emplace_back((uint32_t{entry.date} << 16) | entry.time, path);
-}
-
-// Names from the newest file matching the Nodelist setting; false (reported)
-// when there is none or it is not a nodelist.
-bool loadNodelist(RunState& run, Nodelist& nodelist) {
-  if (run.Nodelist.empty()) return false;
-  const std::size_t cut = run.Nodelist.find_last_of("\\/");
-  const std::string directory = cut == std::string::npos ? "" : run.Nodelist.substr(0, cut + 1);
-  const std::string pattern = run.Nodelist.substr(cut == std::string::npos ? 0 : cut + 1);
-  foundNodelists.clear();
-  walkDir(pattern.c_str(), directory.c_str(), noteNodelist, 0, kThisDirectoryOnly, kFilesOnly);
-  std::vector<std::pair<uint32_t, std::string>> found = std::move(foundNodelists);
-  foundNodelists.clear();
-  if (found.empty()) {
-    reportError(run, "No nodelist %s: the views show no names\n", run.Nodelist.c_str());
-    return false;
-  }
-  // The newest by its time stamp; of two written in the same two seconds,
-  // the one whose name sorts last (the later day number).
-  const auto& newest = *std::max_element(found.begin(), found.end());
-  std::string text;
-  {
-    autoPtr<FILE> file(newest.second.c_str(), "rb");
-    if (!file) {
-      reportError(run, "Cannot read nodelist %s: the views show no names\n", newest.second.c_str());
-      return false;
-    }
-    char buffer[1 << 16];
-    for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-      text.append(buffer, got);
-  }
-  std::string error;
-  const NodeAddress own = run.Address;
-  if (!nodelist.parse(text, own, run.NodelistZone, &error)) {
-    reportError(run, "Nodelist %s: %s: the views show no names\n", newest.second.c_str(),
-                error.c_str());
-    return false;
-  }
-  return true;
 }
 
 void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
@@ -214,11 +168,29 @@ void writeHealthSummary(RunState& run) {
   std::fflush(run.console);
 }
 
+// The nodelist keeps the entries of the systems that the views asked for
+// may name (the health summary names none), so their bases are loaded first.
+void wantShownSystems(RunState& run, Nodelist& nodelist) {
+  for (auto& [key, area] : run.AreaTable) {
+    if (!run.webDir && !(run.showMask && matches(run.showMask, key)) &&
+        !(run.viewMask && matches(run.viewMask, key)))
+      continue;
+    if (!area.loaded) area.loadBase(run.DataDir);
+    if (area.records.empty()) continue;
+    nodelist.want(ownAddress(run, area));
+    for (const link& r : area.records) {
+      nodelist.want({r.toNet, r.toNode});
+      nodelist.want({r.fromNet, r.fromNode});
+    }
+  }
+}
+
 }  // namespace
 
 void writeViews(RunState& run) {
   if (!run.showMask && !run.viewMask && !run.webDir && !run.healthSummary) return;
   Nodelist nodelist;
+  if (!run.Nodelist.empty()) wantShownSystems(run, nodelist);
   const Nodelist* names = loadNodelist(run, nodelist) ? &nodelist : nullptr;
   const TextStyle style{run.asciiViews, run.Shift};
   if (run.showMask) showViews(run, style, names);

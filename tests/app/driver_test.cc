@@ -19,24 +19,34 @@ using test::textLines;
 
 TEST(Driver, LockResults) {
   const std::string name = singleInstanceMutexName();
+  const std::string data = "data/LinktrailData.lock";
   const struct {
+    LockKind kind;
+    std::string lock;
     LockRequest result;
     bool goesOn;
     std::string message;
   } rows[] = {
-      {LockRequest::kOwned, true, ""},
-      {LockRequest::kOwnerDied, true, ""},  // the lock is ours
-      {LockRequest::kTimedOut, false,
+      {LockKind::kSingleInstance, name, LockRequest::kOwned, true, ""},
+      {LockKind::kSingleInstance, name, LockRequest::kOwnerDied, true, ""},  // the lock is ours
+      {LockKind::kSingleInstance, name, LockRequest::kTimedOut, false,
        "Linktrail: another run still holds the lock \"" + name +
            "\" after 10 seconds; nothing was done\n"},
-      {LockRequest::kFailed, false,
+      {LockKind::kSingleInstance, name, LockRequest::kFailed, false,
        "Linktrail: cannot use the single-instance lock \"" + name +
            "\" (system error 13); nothing was done\n"},
+      {LockKind::kDataDir, data, LockRequest::kOwned, true, ""},
+      {LockKind::kDataDir, data, LockRequest::kTimedOut, false,
+       "Linktrail: another run still holds the lock \"" + data +
+           "\" after 10 seconds; nothing was done\n"},
+      {LockKind::kDataDir, data, LockRequest::kFailed, false,
+       "Linktrail: cannot use the lock \"" + data +
+           "\" of the data directory (system error 13); nothing was done\n"},
   };
   for (const auto& row : rows) {
     RunFixture f;
-    const int shown = static_cast<int>(row.result);
-    EXPECT_EQ(lockObtained(f.run, name, row.result, 13), row.goesOn) << shown;
+    const std::string shown = row.lock + " " + std::to_string(static_cast<int>(row.result));
+    EXPECT_EQ(lockObtained(f.run, row.lock, row.kind, row.result, 13), row.goesOn) << shown;
     EXPECT_EQ(f.errors(), row.message) << shown;
   }
 }

@@ -12,6 +12,7 @@ TEST(FileNames, AreaFilesComeFromDataDirAndTag) {
   EXPECT_EQ(baseFileName("C:\\FIDO\\", "FIDO.TEST"), "C:\\FIDO\\FIDO.TEST.ptb");
   EXPECT_EQ(reportFileName(".\\", "FIDO.TEST"), ".\\FIDO.TEST.pth");
   EXPECT_EQ(baseTempFileName(".\\FIDO.TEST.ptb"), ".\\FIDO.TEST.ptb.tmp");
+  EXPECT_EQ(dataLockFileName("C:\\FIDO\\"), "C:\\FIDO\\LinktrailData.lock");
 }
 
 TEST(FileNames, ConfigurationFilesReplaceTheLastExtension) {

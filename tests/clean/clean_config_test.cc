@@ -9,6 +9,7 @@
 
 #include "base/file_names.h"
 #include "clean/auto_kill.h"
+#include "lib/file_system.h"
 #include "support/expected_files.h"
 #include "support/run_fixture.h"
 
@@ -198,7 +199,8 @@ TEST(AutoKill, AFailedStepNeverCostsTheConfigurationFile) {
       EXPECT_EQ(f.errors(), "") << c.what;
     } else {
       EXPECT_NE(f.errors().find(c.error), std::string::npos) << c.what << ": " << f.errors();
-      EXPECT_NE(f.errors().find(f.dir.name("t.cfg")), std::string::npos) << c.what;
+      EXPECT_NE(f.errors().find(systemName(f.dir.name("t.cfg").c_str())), std::string::npos)
+          << c.what;
     }
     EXPECT_EQ(f.run.fileFailed, !c.error.empty()) << c.what;
   }
@@ -208,7 +210,8 @@ TEST(AutoKill, WhenNothingCanBeMovedBackTheNewTextIsKept) {
   RunFixture f;
   f.dir.write("t.cfg", kConfig);
   autoKill(f.run, kDead, dropTargetAndBackupAndFail);
-  EXPECT_NE(f.errors().find("the new text in " + f.dir.name("t.$$$")), std::string::npos)
+  EXPECT_NE(f.errors().find("the new text in " + systemName(f.dir.name("t.$$$").c_str())),
+            std::string::npos)
       << f.errors();
   EXPECT_EQ(f.run.killAreaCount, 6);
   EXPECT_EQ(maskKillDates(f.dir.read("t.$$$")), rewritten());

@@ -55,8 +55,7 @@ TEST(Clean, DeadAreasAreRemovedAndCommentedOut) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Clean ptb files: ....\n"));
   EXPECT_EQ(r.err, neverFed("NEVER"));
-  EXPECT_EQ(s.list("data"),
-            (std::vector<std::string>{"KEEP.ptb", "LIVE.ptb", "LIVELY.ptb", "sub.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KEEP.ptb", "LIVE.ptb", "LIVELY.ptb", "sub.ptb"}));
   EXPECT_TRUE(s.exists("data/sub.ptb/inner.ptb"));
   EXPECT_EQ(s.read("data/LIVE.ptb"), live);
   EXPECT_EQ(maskDates(s.read("t.cfg")), lines("Log run.log\nDataDir data\nArea LIVE 30\n"
@@ -90,7 +89,7 @@ TEST(Clean, NoCommentDropsTheLinesAndEachRewriteRenewsTheBackup) {
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), lines("NoComment\nLog run.log\n"));
   EXPECT_EQ(s.read("t.bak"), first);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"run.log", "t.bak", "t.cfg"})));
   EXPECT_EQ(maskDates(s.read("run.log")), logOf(1, {"AGED"}) + logOf(1, {"LIVE"}));
 }
 
@@ -103,7 +102,7 @@ TEST(Clean, WithoutDeadAreasTheConfigurationIsNotTouched) {
   const RunResult r = s.run({"-n", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.out, lines("Clean ptb files: .\n"));
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"LIVE.ptb", "run.log", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"LIVE.ptb", "run.log", "t.cfg"})));
   EXPECT_EQ(maskDates(s.read("run.log")), runLog(0));
 }
 
@@ -121,7 +120,7 @@ TEST(Clean, BlockedBackupNameLeavesTheConfigurationAsItWas) {
             "; it is unchanged\n");
   EXPECT_EQ(r.err, neverFed("GONE") + report);
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.bak", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"run.log", "t.bak", "t.cfg"})));
   EXPECT_EQ(
       maskDates(s.read("run.log")),
       lines("--- <now> ---\nKill area GONE\n") + neverFed("GONE") + report +
@@ -140,7 +139,7 @@ TEST(Clean, BlockedTemporaryNameIsReportedAndTheConfigurationKept) {
                                    "; t.cfg is unchanged\n");
   EXPECT_EQ(r.err, neverFed("GONE") + report);
   EXPECT_EQ(s.read("t.cfg"), config);
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"run.log", "t.$$$", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"run.log", "t.$$$", "t.cfg"})));
   EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\nKill area GONE\n") +
                                               neverFed("GONE") + report +
                                               lines("    Packets:     0  Messages:     0\n"));
@@ -177,7 +176,7 @@ TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
     EXPECT_EQ(s.read("data/ODD.ptb/keep"), "x");
     EXPECT_EQ(s.list(""),
               besideLockFile(std::vector<std::string>{"data", "in", "run.log", "t.cfg"}));
-    EXPECT_EQ(s.list("data"), std::vector<std::string>{"ODD.ptb"});
+    EXPECT_EQ(s.list("data"), besideDataLock({"ODD.ptb"}));
     // The area took no routes from the packet, so the packet stays for a run
     // that can read the base.
     EXPECT_TRUE(s.exists("in/a.pkt"));

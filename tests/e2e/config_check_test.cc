@@ -2,7 +2,9 @@
 // (exit status 5), -t/--test reports every finding with its line, and the
 // POSIX program finds the configuration named after it beside its own file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,8 @@
 
 namespace linktrail::e2e {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct StopRow {
   std::string cfg;
@@ -172,6 +176,81 @@ TEST(ConfigCheck, AConfigurationThatIsNoRegularFileIsNotUsed) {
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.err, lines("Linktrail: the configuration file \"t.cfg\" is not a regular "
                            "file; nothing was done\n"));
+  }
+}
+
+// What is no configuration is refused before the lock and before it is
+// read: a FIFO (an open that waits for a writer would hold the run for
+// good), a device (/dev/zero never ends; NUL on Win32) and a file larger
+// than any node's configuration. The check of -t says the same as a finding.
+TEST(ConfigCheck, AFileThatIsNoConfigurationIsRefusedAtOnce) {
+  struct Row {
+    std::string name;   // as given with -c
+    std::string shown;  // in the messages
+    std::string why;
+  };
+  const std::string notRegular = "is not a regular file";
+  const std::string tooLarge = "is larger than the 16 MiB a configuration file may have";
+  std::vector<Row> rows = {{"big.cfg", "big.cfg", tooLarge}};
+  if (build() == "win32") {
+    rows.push_back({"NUL", "NUL", notRegular});
+  } else {
+    rows.push_back({"fifo.cfg", "fifo.cfg", notRegular});
+    rows.push_back({"/dev/zero", "/dev/zero", notRegular});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch s;
+    s.write("big.cfg", "Log run.log\n");
+    fs::resize_file(s.path("big.cfg"), (std::uintmax_t{16} << 20) + 1);
+    if (build() != "win32") {
+      ASSERT_EQ(::mkfifo(s.path("fifo.cfg").c_str(), 0600), 0);
+    }
+    const std::vector<std::string> before = s.list("");
+    const RunResult r = s.runAtMost(60, {"-n", "-c", row.name});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, lines("Linktrail: the configuration file \"" + row.shown + "\" " + row.why +
+                           "; nothing was done\n"));
+    const RunResult t = s.runAtMost(60, {"-t", "-c", row.name});
+    EXPECT_EQ(t.status, 5);
+    EXPECT_EQ(t.out, lines(row.shown + ": the configuration file \"" + row.shown + "\" " + row.why +
+                           "\n"));
+    EXPECT_EQ(t.err, "");
+    EXPECT_EQ(s.list(""), before);  // no log, no lock file
+  }
+}
+
+// The cap lies beyond any real configuration: a file of exactly 16 MiB is
+// read (its zero bytes end every piece at once).
+TEST(ConfigCheck, AConfigurationOfSixteenMiBIsRead) {
+  Scratch s;
+  s.write("t.cfg", "Log run.log\n");
+  fs::resize_file(s.path("t.cfg"), std::uintmax_t{16} << 20);
+  const RunResult r = s.run({"-n", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(maskDates(s.read("run.log")), runLog());
+}
+
+// A file of garbage has a finding on every line; the check lists the first
+// hundred and counts the rest.
+TEST(ConfigCheck, TestModeListsTheFirstHundredFindingsAndCountsTheRest) {
+  for (const int bad : {100, 101, 250}) {
+    SCOPED_TRACE(bad);
+    Scratch s;
+    std::string cfg = "DataDir nodata\n";
+    for (int i = 0; i < bad - 1; ++i) cfg += "Shft " + std::to_string(i) + "\n";
+    s.write("t.cfg", cfg);
+    const RunResult r = s.run({"-t", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 5);
+    std::string want = "t.cfg:1: DataDir \"" + shown("nodata\\") + "\" does not exist\n";
+    for (int i = 0; i < 99; ++i)
+      want += "t.cfg:" + std::to_string(i + 2) +
+              ": unknown keyword \"Shft\" (Shift?); the line is ignored\n";
+    if (bad == 101) want += "t.cfg: 1 more finding not listed\n";
+    if (bad == 250) want += "t.cfg: 150 more findings not listed\n";
+    EXPECT_EQ(r.out, lines(want));
   }
 }
 

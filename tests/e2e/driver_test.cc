@@ -241,9 +241,9 @@ TEST(Driver, LogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, lines("Scan  pkt files: \nSave  ptb files: \n"));
-  EXPECT_EQ(r.err, lines("Linktrail: cannot open the log missing\\run.log: " +
+  EXPECT_EQ(r.err, lines("Linktrail: cannot open the log " + shown("missing\\run.log") + ": " +
                          reason("No such file or directory") + "\n"));
-  EXPECT_EQ(s.list(""), besideLockFile(std::vector<std::string>{"in", "t.cfg"}));
+  EXPECT_EQ(s.list(""), besideLockFile(besideDataLock({"in", "t.cfg"})));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,21 +74,40 @@ int Scratch::finish(int process) {
 }
 
 RunResult Scratch::run(const std::vector<std::string>& args) const {
-  return run(args, false);
+  return run(args, false, 0);
 }
 
 RunResult Scratch::runAsOwner(const std::vector<std::string>& args) const {
-  return run(args, true);
+  return run(args, true, 0);
 }
 
-RunResult Scratch::run(const std::vector<std::string>& args, bool asOwner) const {
+RunResult Scratch::runAtMost(int seconds, const std::vector<std::string>& args) const {
+  return run(args, false, seconds);
+}
+
+RunResult Scratch::run(const std::vector<std::string>& args, bool asOwner, int seconds) const {
   const std::string program = env("LINKTRAIL_PROGRAM");
   if (program.empty()) throw std::runtime_error("LINKTRAIL_PROGRAM is not set");
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   RunResult result;
-  result.status = finish(
-      spawn(path().string(), words, path(".stdout").string(), path(".stderr").string(), asOwner));
+  const pid_t child =
+      spawn(path().string(), words, path(".stdout").string(), path(".stderr").string(), asOwner);
+  if (seconds > 0) {
+    const std::time_t deadline = std::time(nullptr) + seconds;
+    // Polled without reaping: finish() collects the status either way.
+    siginfo_t info{};
+    while (child > 0 &&
+           ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0) {
+      if (std::time(nullptr) > deadline) {
+        ::kill(child, SIGKILL);
+        break;
+      }
+      ::usleep(10000);
+    }
+  }
+  result.status = finish(child);
   result.out = read(".stdout");
   result.err = read(".stderr");
   remove(".stdout");
@@ -145,6 +165,12 @@ std::vector<std::string> besideLockFile(std::vector<std::string> names) {
     names.emplace_back("LinktrailAlreadyRunned.lock");
     std::sort(names.begin(), names.end());
   }
+  return names;
+}
+
+std::vector<std::string> besideDataLock(std::vector<std::string> names) {
+  names.emplace_back("LinktrailData.lock");
+  std::sort(names.begin(), names.end());
   return names;
 }
 

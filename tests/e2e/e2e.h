@@ -43,6 +43,10 @@ class Scratch : public test::TempDir {
   // (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a directory closed by
   // its mode is closed to the run as to any other user, root or not.
   RunResult runAsOwner(const std::vector<std::string>& args) const;
+  // The same, but a program still running after `seconds` is killed (its
+  // status is then 128 + SIGKILL): a run that would wait for ever fails its
+  // test instead of hanging it. Not a measure of speed.
+  RunResult runAtMost(int seconds, const std::vector<std::string>& args) const;
 
   // Starts `command` (LINKTRAIL_RUNNER put in front) with its working
   // directory here and without waiting; finish() waits for it.
@@ -50,7 +54,7 @@ class Scratch : public test::TempDir {
   static int finish(int process);
 
  private:
-  RunResult run(const std::vector<std::string>& args, bool asOwner) const;
+  RunResult run(const std::vector<std::string>& args, bool asOwner, int seconds) const;
 };
 
 // The build under test and the line end its text output uses.
@@ -74,6 +78,9 @@ std::string neverFed(const std::string& key, const std::string& config = "t.cfg"
 // The names of a directory that holds a configuration file the build ran on:
 // `names` and, on POSIX, the single-instance lock file the run leaves there.
 std::vector<std::string> besideLockFile(std::vector<std::string> names);
+// The names of a data directory a run wrote in or, on the builds whose
+// readers need the lock, read from: `names` and the directory's lock file.
+std::vector<std::string> besideDataLock(std::vector<std::string> names);
 // A name the program built in its own form (directories end in "\") as its
 // messages show it: in the system's form, so with "/" on POSIX.
 std::string shown(std::string name);

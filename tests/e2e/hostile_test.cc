@@ -71,7 +71,7 @@ TEST(Hostile, ABaseThatIsALinkIsLeftAlone) {
                          "left alone\n"));
   EXPECT_TRUE(fs::is_symlink(s.path("data/KNOWN.ptb")));
   EXPECT_EQ(s.read("secret"), secret);
-  EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"});
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb"}));
 }
 
 TEST(Hostile, TheRewriteKeepsTheConfigurationsPermissions) {
@@ -128,6 +128,7 @@ TEST(Hostile, ControlCharactersOfAPacketNameAreEscaped) {
   Scratch s;
   node(s);
   s.write("in/a\n\x1b[2J.pkt", "bad");
+  s.setAge("in/a\n\x1b[2J.pkt", 3600);
   const RunResult r = s.run({"-c", "t.cfg"});
   const std::string report =
       "Incorrect packet file (or version): " + packetName("a\\x0A\\x1B[2J.pkt") +
@@ -149,10 +150,10 @@ TEST(Hostile, TagsWithCharactersWin32NamesCannotHaveAreSkippedOnEveryBuild) {
   std::string expected;
   for (const char* tag : {"A*B", "WHY?", "A|B"})
     expected += std::string("Incorrect area tag \"") + tag +
-                "\" (a character * ? < > \" or | that Win32 names cannot have) in packet file: "
-                "in\\a.pkt\n";
+                "\" (a character * ? < > \" or | that Win32 names cannot have) in packet file: " +
+                shown("in\\a.pkt") + "\n";
   EXPECT_EQ(r.err, lines(expected));
-  EXPECT_TRUE(s.list("data").empty());
+  EXPECT_EQ(s.list("data"), besideDataLock({}));
 }
 
 // R50/SYSOP and R50.SYSOP name one base: the area met second is reported and
@@ -167,12 +168,14 @@ TEST(Hostile, TwoKeysOfOneFileNeverShareItsBase) {
   const std::vector<Case> cases = {
       {"met in a packet",
        "PktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\nArea R50.SYSOP 90\n",
-       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in packet file: in\\a.pkt\n"},
+       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in packet file: " +
+           shown("in\\a.pkt") + "\n"},
       {"configured twice",
        "PktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\nArea R50.SYSOP 90\nArea "
        "r50/sysop 90\n",
        "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in configuration file: t.cfg\n"
-       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in packet file: in\\a.pkt\n"},
+       "Incorrect area tag \"R50/SYSOP\" (same file as R50.SYSOP) in packet file: " +
+           shown("in\\a.pkt") + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -130,6 +130,8 @@ TEST(PlantedLinks, ARunRemovesAndWritesNamesNeverWhatTheyPointTo) {
   node(plain);
   for (const Name& n : names)
     if (n.read()) plain.write(n.name, n.bytes);
+  // Old enough that no writer can still be at it: KillPkt deletes it.
+  plain.setAge("in/bad.pkt", 3600);
   const Outcome first = run(plain);
   ASSERT_EQ(first.result.status, 0) << first.result.err;
   // Where Graphviz is, the pictures are drawn and their names tested too.
@@ -159,6 +161,7 @@ TEST(PlantedLinks, ARunRemovesAndWritesNamesNeverWhatTheyPointTo) {
       else
         fs::create_symlink(s.path(victim), s.path(n.name));
     }
+    s.setAge("in/bad.pkt", 3600);  // the packet's bytes are the victim's
     for (const Outcome* expected : {&first, &second}) {
       SCOPED_TRACE(expected == &first ? "first run" : "second run");
       expectSame(run(s), *expected);

@@ -36,7 +36,7 @@ TEST(Report, ExampleTreeByteForByte) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.read("data/FIDO.TEST.pth"), test::kExampleReport);
   EXPECT_EQ(s.read("data/FIDO.TEST.ptb"), image);
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"FIDO.TEST.ptb", "FIDO.TEST.pth"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"FIDO.TEST.ptb", "FIDO.TEST.pth"}));
 }
 
 TEST(Report, MaskChoosesAreasByKeyIgnoringCase) {
@@ -92,9 +92,8 @@ TEST(Report, AreasWithoutRecordsGetADotButNoReport) {
   EXPECT_EQ(s.read("data/R50.TALK.pth"), "left from an earlier run\r\n");
   EXPECT_EQ(s.read("data/R50.TECH.pth"),
             report("/*{\n  Path for R50.TECH:\n`===2/463\n    `===1/1\n"));
-  EXPECT_EQ(s.list("data"),
-            (std::vector<std::string>{"R50.SYSOP.ptb", "R50.TALK.ptb", "R50.TALK.pth",
-                                      "R50.TECH.ptb", "R50.TECH.pth"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"R50.SYSOP.ptb", "R50.TALK.ptb", "R50.TALK.pth",
+                                            "R50.TECH.ptb", "R50.TECH.pth"}));
 }
 
 TEST(Report, ShiftAndRootAddresses) {

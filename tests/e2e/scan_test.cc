@@ -78,16 +78,17 @@ TEST(Scan, CraftedPacketRecordsRoutesAndAddsAreas) {
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("Scan  pkt files: .\nSave  ptb files: ..\n"));
+  const std::string packet = shown("in\\today.pkt");
   const std::string rejected =
-      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: in\\today.pkt\n"
-      "Incorrect area tag \"\" (empty) in packet file: in\\today.pkt\n";
+      "Incorrect area tag \"NUL\" (a DOS device name) in packet file: " + packet + "\n" +
+      "Incorrect area tag \"FOO BAR\" (a blank inside) in packet file: " + packet + "\n" +
+      "Incorrect area tag \"\" (empty) in packet file: " + packet + "\n";
   EXPECT_EQ(r.err, lines(rejected));
   EXPECT_EQ(s.read("data/KNOWN.ptb"),
             base({{1, 1, 2, 2, day - 100}, {5020, 2, 5030, 7, day}, {5020, 1, 5020, 2, day}}));
   EXPECT_EQ(s.read("data/NEW.AREA.ptb"),
             base({{5020, 3, 5020, 2, day}, {5020, 1, 5020, 3, day}, {5020, 3, 5040, 1, day}}));
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "NEW.AREA.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "NEW.AREA.ptb"}));
   EXPECT_EQ(maskDates(s.read("t.cfg")),
             cfg + lines("\n; Autoadded at  <now>\nAREA  NEW.AREA                        30\n"));
   EXPECT_EQ(maskDates(s.read("run.log")), lines("--- <now> ---\n"
@@ -108,6 +109,7 @@ TEST(Scan, KillPktDeletesReadAndRejectedPackets) {
   s.write("in/GOOD.PKT", packet({}));
   s.write("in/month.pkt", packet({}, badMonth));
   s.write("in/short.pkt", std::string(57, '\0'));
+  s.setAge("in/short.pkt", 3600);  // no writer is still at it
   s.write("in/keep.txt", "");
   s.write("in/.hidden.pkt", packet({}));
   const RunResult r = s.run({"-c", "t.cfg"});
@@ -124,6 +126,65 @@ TEST(Scan, KillPktDeletesReadAndRejectedPackets) {
   const std::string log = maskDates(s.read("run.log"));
   EXPECT_EQ(sortedLines(log), sortedLines(lines("--- <now> ---\n" + reports +
                                                 "    Packets:     3  Messages:     1\n")));
+}
+
+// Packets a mailer still writes straight into PktPath, found cut at 30, 58,
+// 1000 and 3000 bytes: with KillPkt the run leaves each where it is with a
+// line that says so and deletes the finished ones and the one cut long ago;
+// once the writer finished, the next run reads them whole and deletes them.
+TEST(Scan, KillPktLeavesAPacketStillBeingWrittenForTheNextRun) {
+  Scratch s;
+  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
+                         "Area KNOWN 30\n"));
+  s.makeDir("in");
+  s.makeDir("data");
+  // The messages of each packet come from a system of their own.
+  const auto whole = [](int node) {
+    return packet(std::vector<PackedMessage>(30, echo("KNOWN", "5020/" + std::to_string(node))));
+  };
+  const std::vector<int> cuts = {30, 58, 1000, 3000};
+  for (const int cut : cuts) {
+    ASSERT_GT(whole(cut).size(), 3000u);
+    s.write("in/cut" + std::to_string(cut) + ".pkt",
+            whole(cut).substr(0, static_cast<std::size_t>(cut)));
+  }
+  s.write("in/done.pkt", whole(7));
+  s.write("in/old.pkt", whole(8).substr(0, 1000));
+  s.setAge("in/old.pkt", 3600);
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, lines("Scan  pkt files: ......\nSave  ptb files: .\n"));
+  const std::string in = shown("in\\");
+  const std::string left = "Packet file not complete yet, left for the next run: " + in;
+  const std::string noEnd = "no end marker: the last two bytes are not zero";
+  const std::string reports =
+      left + "cut30.pkt (too short: 30 bytes)\n" + left + "cut58.pkt (only a header: 58 bytes)\n" +
+      left + "cut1000.pkt (" + noEnd + ")\n" + left + "cut3000.pkt (" + noEnd +
+      ")\nIncorrect packet file (or version): " + in + "old.pkt (" + noEnd + ")\n";
+  EXPECT_EQ(sortedLines(r.err), sortedLines(lines(reports)));
+  EXPECT_EQ(s.list("in"),
+            (std::vector<std::string>{"cut1000.pkt", "cut30.pkt", "cut3000.pkt", "cut58.pkt"}));
+  EXPECT_EQ(s.read("in/cut1000.pkt"), whole(1000).substr(0, 1000));
+  EXPECT_EQ(
+      sortedLines(maskDates(s.read("run.log"))),
+      sortedLines(lines("--- <now> ---\n" + reports + "    Packets:     6  Messages:    30\n")));
+  EXPECT_EQ(s.read("data/KNOWN.ptb"), base({{5020, 1, 5020, 7, today()}}));
+
+  for (const int cut : cuts) s.write("in/cut" + std::to_string(cut) + ".pkt", whole(cut));
+  const RunResult next = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.out, lines("Scan  pkt files: ....\nSave  ptb files: .\n"));
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(s.list("in"), std::vector<std::string>{});
+  // The hops of the packets in the order the system listed them.
+  const std::string known = s.read("data/KNOWN.ptb");
+  std::set<std::string> records;
+  for (std::size_t at = 0; at + 20 <= known.size(); at += 20) records.insert(known.substr(at, 20));
+  std::set<std::string> expected;
+  for (const int node : {7, 30, 58, 1000, 3000})
+    expected.insert(base({{5020, 1, 5020, node, today()}}));
+  EXPECT_EQ(known.size(), 5u * 20);
+  EXPECT_EQ(records, expected);
 }
 
 // An independent reading of a packet: for every echomail message, its area

@@ -2,6 +2,7 @@
 // text views with the build's line ends, the graph and the page with LF; the
 // nodelist's names, and a missing nodelist reported without stopping them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace linktrail::e2e {
 namespace {
 
 using test::base;
+namespace fs = std::filesystem;
 
 // This node 2/463 fed by 2/100 and by 3/7, silent for 12 days; 2/100's own
 // mail comes back to it through 1/5.
@@ -62,8 +64,10 @@ TEST(Views, TextViewOnTheConsoleWithNamesFromTheNewestNodelist) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, lines(kAsciiView));
-  // Nothing written but what was there.
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"FIDO.TEST.ptb"}));
+  // Nothing written but what was there; the lock file where a reader needs
+  // the lock.
+  const std::vector<std::string> base{"FIDO.TEST.ptb"};
+  EXPECT_EQ(s.list("data"), build() == "posix" ? base : besideDataLock(base));
 }
 
 TEST(Views, UnicodeBoxesAndAMissingNodelist) {
@@ -87,6 +91,65 @@ TEST(Views, UnicodeBoxesAndAMissingNodelist) {
                   "  silent feed: 3/7 -> 2/463, 12 days\n"));
 }
 
+// A Nodelist that names no file to read (a FIFO, a device, links that loop)
+// is reported as what it is, never waited on nor read for ever, and the
+// views are shown without names.
+TEST(Views, ANodelistThatIsNoRegularFileIsSaidToBeOne) {
+  struct Row {
+    std::string setting;
+    std::string shownAs;
+  };
+  std::vector<Row> rows;
+  if (build() == "win32") {
+    rows = {{"NUL", "NUL"}};
+  } else {
+    rows = {{"nl/fifo.nl", "nl/fifo.nl"}, {"/dev/zero", "/dev/zero"}};
+    if (build() == "posix") {
+      rows.push_back({"nl/loop.nl", "nl/loop.nl"});
+      // Found by its pattern: named by its full path, as a file found is.
+      rows.push_back({"nl/NODELIST.*", "/NODELIST.001"});
+    }
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    Scratch s;
+    writeNode(s, "");
+    const RunResult plain = s.run({"-n", "-a", "-s", "fido/*", "-c", "t.cfg"});
+    writeNode(s, "Nodelist " + row.setting + "\n");
+    s.makeDir("nl");
+    std::string shownAs = row.shownAs;
+    if (build() != "win32") {
+      ASSERT_EQ(::mkfifo(s.path("nl/fifo.nl").c_str(), 0600), 0);
+      ASSERT_EQ(::mkfifo(s.path("nl/NODELIST.001").c_str(), 0600), 0);
+      fs::create_symlink(s.path("nl/loop.nl"), s.path("nl/loop.nl"));
+      if (shownAs[0] == '/' && shownAs != "/dev/zero")
+        shownAs = fs::canonical(s.path("nl")).string() + shownAs;
+    }
+    const RunResult r = s.runAtMost(60, {"-n", "-a", "-s", "fido/*", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              lines("Nodelist " + shownAs + ": not a regular file: the views show no names\n"));
+    EXPECT_EQ(r.out, plain.out);
+  }
+}
+
+// The nodelist is read as a stream for the systems the views show: a large
+// one gives their names wherever in it they are listed.
+TEST(Views, NamesFromALargeNodelist) {
+  Scratch s;
+  writeNode(s, "Nodelist nodelist/NODELIST.*\n");
+  s.makeDir("nodelist");
+  std::string list = "Zone,1,America,There,Z,-,300,\r\nHost,9,Other_9,There,H,-,300,\r\n";
+  for (int node = 1; node <= 50000; ++node)
+    list.append(",").append(std::to_string(node)).append(",Other,There,S,-,300,CM,XA\r\n");
+  list += kNewNodelist;
+  s.write("nodelist/NODELIST.358", list);
+  const RunResult r = s.run({"-n", "-a", "-s", "fido/*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, lines(kAsciiView));
+}
+
 TEST(Views, FilesBesideTheReportAndTheHealthSummary) {
   Scratch s;
   writeNode(s, "SilentDays 20\n");
@@ -97,8 +160,7 @@ TEST(Views, FilesBesideTheReportAndTheHealthSummary) {
                          "Route health of 1 area: 2 findings\n"
                          "FIDO/TEST: loop: 2/100 -> 1/5 -> 2/100\n"
                          "FIDO/TEST: fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"));
-  EXPECT_EQ(s.list("data"),
-            (std::vector<std::string>{"FIDO.TEST.dot", "FIDO.TEST.ptb", "FIDO.TEST.txt"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"FIDO.TEST.dot", "FIDO.TEST.ptb", "FIDO.TEST.txt"}));
   EXPECT_EQ(s.read("data/FIDO.TEST.txt"),
             lines("Routes of FIDO/TEST:\n"
                   "+---2/463 [fed twice]\n"

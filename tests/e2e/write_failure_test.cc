@@ -56,7 +56,7 @@ TEST(WriteFailure, WhenEveryBaseIsSavedThePacketsGo) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(s.list("in"), std::vector<std::string>{});
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "OTHER.ptb"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "OTHER.ptb"}));
 }
 
 TEST(WriteFailure, AReportThatCannotBeWrittenIsReportedAndTheOldOneStays) {
@@ -86,7 +86,31 @@ TEST(WriteFailure, ADirectoryInTheReportsPlaceStaysAndIsReported) {
             lines("Linktrail: cannot put " + shown("data\\KNOWN.pth.tmp") + " in the place of " +
                   shown("data\\KNOWN.pth") + ": " + reason("Is a directory") + "\n"));
   EXPECT_EQ(s.read("data/KNOWN.pth/kept"), "kept");
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"}));
+}
+
+// A log on a device that takes no byte, as a log on a full disk: the failure
+// is reported at the first line, the run does all its work without the log
+// and ends with status 4. The packets still go: their routes are in the
+// bases, and the log holds nothing of them that the bases lack.
+TEST(WriteFailure, ALogThatTakesNoLineIsReportedAndTheRunDoesItsWork) {
+  Scratch s;
+  node(s);
+  s.write("t.cfg", lines("Log /dev/full\nPktPath in\nDataDir data\nAddress 5020/1\nKillPkt Yes\n"
+                         "Area KNOWN 30\nArea OTHER 30\n"));
+  s.write("in/bad.pkt", "cut");
+  s.setAge("in/bad.pkt", 3600);
+  const RunResult r = s.run({"-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, lines("Scan  pkt files: ...\nSave  ptb files: ..\n"));
+  EXPECT_EQ(r.err, lines("Linktrail: cannot write the log /dev/full: " +
+                         reason("No space left on device") +
+                         "\nIncorrect packet file (or version): " + shown("in\\bad.pkt") +
+                         " (too short: 3 bytes)\n"));
+  EXPECT_EQ(s.read("data/KNOWN.ptb"),
+            base({{5020, 1, 5020, 7, 1000}, {5020, 1, 5020, 2, today()}}));
+  EXPECT_EQ(s.read("data/OTHER.ptb"), base({{5020, 1, 5020, 3, today()}}));
+  EXPECT_EQ(s.list("in"), std::vector<std::string>{});
 }
 
 TEST(WriteFailure, OnOs2ABaseLeftAsOldByAKillComesBack) {
@@ -98,7 +122,7 @@ TEST(WriteFailure, OnOs2ABaseLeftAsOldByAKillComesBack) {
   ::unlink(s.path("data/KNOWN.ptb").c_str());
   const RunResult r = s.run({"-n", "-b", "KNOWN", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"}));
   EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase);
 }
 

@@ -101,7 +101,8 @@ bool endsWith(const std::string& name, const std::string& end) {
   return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// Files of the data directory by name, without the temporary ones. The OS/2
+// Files of the data directory by name, without the temporary ones and the
+// directory's lock file, which holds nothing and stays empty. The OS/2
 // program's replace steps the old file aside as NAME.old for a moment; a kill
 // then leaves it only there, and the next run takes it back: it stands for
 // NAME while NAME is missing.
@@ -110,6 +111,10 @@ std::map<std::string, std::string> dataFiles(const Scratch& s) {
   const std::vector<std::string> names = s.list("data");
   for (const std::string& name : names) {
     if (endsWith(name, ".tmp")) continue;
+    if (name == "LinktrailData.lock") {
+      EXPECT_EQ(s.read("data/" + name), "");
+      continue;
+    }
     if (build() == "os2" && endsWith(name, ".old")) {
       const std::string stem = name.substr(0, name.size() - 4);
       if (std::find(names.begin(), names.end(), stem) == names.end())
@@ -305,6 +310,38 @@ TEST(Crash, AKillAtARandomMomentLosesNothing) {
     checkRecovery(s, ref, what);
     if (::testing::Test::HasFailure()) return;
   }
+}
+
+// The log is written as the run goes: a run killed in its save pass leaves
+// the log's header and the error lines of its scan.
+TEST(Crash, AKilledRunLeavesTheLogLinesItWrote) {
+  const auto setUp = [](const Scratch& s) {
+    s.write("t.cfg",
+            lines("Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\nArea KNOWN 30\n"));
+    s.makeDir("in");
+    s.makeDir("data");
+    s.write("in/a.pkt", packet({echoMessage("KNOWN", {"5020/2"})}));
+    s.write("in/bad.pkt", "cut");
+  };
+  long point = 0;  // the opening of the base the save pass writes
+  {
+    Scratch s;
+    setUp(s);
+    const EnvVar tracing("LINKTRAIL_CRASH_TRACE", s.path(".trace"));
+    ASSERT_EQ(s.run({"-c", "t.cfg"}).status, 0);
+    const std::vector<std::string> trace = traceOf(s.path(".trace"));
+    for (std::size_t i = 0; i < trace.size() && point == 0; ++i)
+      if (trace[i].find("KNOWN.ptb.tmp") != std::string::npos) point = static_cast<long>(i) + 1;
+    ASSERT_NE(point, 0);
+  }
+  Scratch s;
+  setUp(s);
+  const EnvVar crash("LINKTRAIL_CRASH_AT", std::to_string(point));
+  ASSERT_EQ(s.run({"-c", "t.cfg"}).status, 128 + SIGKILL);
+  EXPECT_FALSE(s.exists("data/KNOWN.ptb"));
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\nIncorrect packet file (or version): " + shown("in\\bad.pkt") +
+                  " (too short: 3 bytes)\n"));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(Durable, ASyncThatFailsKeepsEveryPacket) {
     EXPECT_EQ(s.list("in"), (std::vector<std::string>{"a.pkt", "b.pkt"}));
     EXPECT_EQ(s.read("data/A.ptb") == kOldA, c.oldA);
     EXPECT_EQ(s.read("data/B.ptb") == kOldB, c.oldB);
-    EXPECT_EQ(s.list("data"), (std::vector<std::string>{"A.ptb", "B.ptb"}));
+    EXPECT_EQ(s.list("data"), besideDataLock({"A.ptb", "B.ptb"}));
   }
 }
 

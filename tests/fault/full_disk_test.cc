@@ -74,7 +74,7 @@ TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldBaseAndThePackets) {
       "Linktrail: cannot save " + shown("disk\\KNOWN.ptb") + ": No space left on device\n";
   EXPECT_EQ(s.read("err"), report);
   EXPECT_EQ(s.read("disk.out/KNOWN.ptb"), old);
-  EXPECT_EQ(s.list("disk.out"), std::vector<std::string>{"KNOWN.ptb"});
+  EXPECT_EQ(s.list("disk.out"), besideDataLock({"KNOWN.ptb"}));
   EXPECT_EQ(s.list("in"), std::vector<std::string>{"a.pkt"});
   EXPECT_NE(s.read("run.log").find(report), std::string::npos);
 }
@@ -154,6 +154,38 @@ TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldViews) {
                              shown("disk\\KNOWN.dot.tmp") + ": No space left on device\n";
   EXPECT_EQ(s.read("err"), errors);
   EXPECT_EQ(filesOf(s, "disk.out"), previous);
+}
+
+// The log on a full disk, with KillPkt: the header still fits into the last
+// page of the log, the next line does not. The failure is reported at that
+// line and the run ends with status 4; the routes are saved elsewhere, so
+// the packets go as in any other run.
+TEST(FullDisk, ALogWithoutRoomIsReportedAtTheLineThatDoesNotFit) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no private mount namespace (needs root and unshare)";
+  Scratch s;
+  s.write("t.cfg", lines("Log disk/run.log\nPktPath in\nDataDir data\nKillPkt Yes\n"
+                         "Address 5020/1\nArea KNOWN 30\n"));
+  const std::string header = "--- 01.01.2000  00:00:00 ---\n";
+  const std::string old = std::string(4096 - header.size() - 10, '-') + "\n";
+  s.makeDir("disk.in");
+  s.write("disk.in/run.log", old);
+  s.makeDir("in");
+  s.makeDir("data");
+  s.write("in/a.pkt", packet({echoMessage("KNOWN", {"5020/2"})}));
+  s.write("in/bad.pkt", "cut");
+  s.setAge("in/bad.pkt", 3600);
+  const int status = runOnFullDisk(s, "-c t.cfg");
+  ASSERT_NE(status, -1) << "the tmpfs could not be set up";
+  EXPECT_EQ(status, 4);
+  const std::string incorrect =
+      "Incorrect packet file (or version): " + shown("in\\bad.pkt") + " (too short: 3 bytes)\n";
+  EXPECT_EQ(s.read("err"), incorrect +
+                               "Linktrail: cannot write the log disk/run.log: No space left "
+                               "on device\n");
+  EXPECT_EQ(maskDates(s.read("disk.out/run.log")),
+            maskDates((old + header + incorrect).substr(0, 4096)));
+  EXPECT_EQ(s.read("data/KNOWN.ptb"), base({{5020, 1, 5020, 2, today()}}));
+  EXPECT_EQ(s.list("in"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(ReadAheadFault, MemoryRunningOutOnAReaderEndsTheRunWithStatusThree) {
   EXPECT_EQ(alone.result.status, 3);
   EXPECT_NE(alone.result.err.find("Linktrail: internal failure: out of memory"), std::string::npos);
   EXPECT_NE(alone.log.find("! Internal failure: out of memory"), std::string::npos);
-  EXPECT_EQ(alone.data, std::vector<std::string>{});
+  EXPECT_EQ(alone.data, besideDataLock({}));
   for (const char* setting : {"1,1,0,0", "2,2,8192,1", "2,4,65536,2", "4,64,16777216"}) {
     const Outcome o = runWith(setting, faults);
     EXPECT_EQ(o.result.status, alone.result.status) << setting;

@@ -63,7 +63,7 @@ TEST(WriteFault, ABaseThatCannotBeSavedKeepsItsOldFileAndThePackets) {
         lines("Linktrail: cannot save " + shown("data\\KNOWN.ptb") + ": " + c.reason + "\n");
     EXPECT_EQ(r.err, report) << c.faults;
     EXPECT_EQ(s.read("data/KNOWN.ptb"), kOldBase) << c.faults;
-    EXPECT_EQ(s.list("data"), std::vector<std::string>{"KNOWN.ptb"}) << c.faults;
+    EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb"})) << c.faults;
     // Their routes are not on disk: the next run reads them again.
     EXPECT_EQ(s.list("in"), (std::vector<std::string>{"a.pkt", "b.pkt"})) << c.faults;
     EXPECT_EQ(maskDates(s.read("run.log")),
@@ -207,7 +207,7 @@ TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
     EXPECT_EQ(r.out, lines("Build pth files: .\n")) << c.faults;
     EXPECT_EQ(r.err, lines(c.error)) << c.faults;
     EXPECT_EQ(s.read("data/KNOWN.pth"), "the old report\r\n") << c.faults;
-    EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.ptb", "KNOWN.pth"})) << c.faults;
+    EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"})) << c.faults;
   }
 }
 
@@ -269,7 +269,7 @@ TEST(WriteFault, AViewFileThatCannotBeWrittenKeepsTheOldOne) {
                          ": No space left on device\n"));
   EXPECT_EQ(s.read("data/KNOWN.txt"), "the old view\n");
   // The graph is a file of its own: it goes to its place.
-  EXPECT_EQ(s.list("data"), (std::vector<std::string>{"KNOWN.dot", "KNOWN.ptb", "KNOWN.txt"}));
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.dot", "KNOWN.ptb", "KNOWN.txt"}));
 }
 
 TEST(WriteFault, APurgedBaseThatCannotBeSavedIsReported) {
@@ -292,6 +292,52 @@ TEST(WriteFault, ALogThatCannotBeOpenedIsReported) {
   const RunResult r = s.run({"-n", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, lines("Linktrail: cannot open the log run.log: Permission denied\n"));
+}
+
+TEST(WriteFault, ALogThatCannotBeWrittenIsReportedAndTheRunDoesItsWork) {
+  struct Case {
+    const char* faults;
+    const char* reason;
+    bool logged;  // every line reached the log before its close failed
+  };
+  // The write of a line, a flush before a close that hides its failure, the
+  // close after every line was written.
+  const std::vector<Case> cases = {
+      {"write=run.log", "No space left on device", false},
+      {"write=run.log;quietclose=run.log", "No space left on device", false},
+      {"close=run.log", "Input/output error", true},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    knownAreaNode(s, true);
+    s.write("in/bad.pkt", "cut");
+    s.setAge("in/bad.pkt", 3600);
+    const Faults faults(c.faults);
+    const RunResult r = s.run({"-c", "t.cfg"});
+    EXPECT_EQ(r.status, 4) << c.faults;
+    EXPECT_EQ(r.out, lines("Scan  pkt files: ..\nSave  ptb files: .\n")) << c.faults;
+    const std::string incorrect =
+        "Incorrect packet file (or version): " + shown("in\\bad.pkt") + " (too short: 3 bytes)\n";
+    const std::string failed =
+        std::string("Linktrail: cannot write the log run.log: ") + c.reason + "\n";
+    EXPECT_EQ(r.err, c.logged ? incorrect + failed : failed + incorrect) << c.faults;
+    // The routes are saved, so the packets go as in any other run.
+    EXPECT_EQ(s.read("data/KNOWN.ptb"),
+              base({{5020, 1, 5020, 7, 1000}, {5020, 1, 5020, 2, today()}}))
+        << c.faults;
+    EXPECT_EQ(s.list("in"), std::vector<std::string>{}) << c.faults;
+    if (c.logged) {
+      EXPECT_EQ(maskDates(s.read("run.log")),
+                "--- <now> ---\n" + incorrect + "    Packets:     2  Messages:     1\n")
+          << c.faults;
+    } else {
+      // Half the first line reached the disk; nothing after it was tried.
+      const std::string header = "--- 01.01.2000  00:00:00 ---\n";
+      const std::string log = s.read("run.log");
+      EXPECT_EQ(log.size(), header.size() / 2) << c.faults;
+      EXPECT_EQ(log.substr(0, 4), "--- ") << c.faults;
+    }
+  }
 }
 
 }  // namespace

@@ -34,31 +34,6 @@ port_b=$((port_a + 1))
 lt_node "$top/lt"
 cm_node sender 2:5020/2 2:5020/1 ""
 cm_node final 2:5020/1 2:5020/2 ""
-# binkd_node NAME ADDRESS PORT LINK LINKPORT [LINE]
-binkd_node() {
-  local dir=$top/$1
-  mkdir -p "$dir/binkd-tmp"
-  cat >"$dir/binkd.cfg" <<CFG
-domain fidonet $dir/outbound 2
-address $2@fidonet
-sysname "Node $2"
-sysop "Sysop"
-location "Loopback"
-nodeinfo 115200,TCP,BINKP
-iport $3
-oport $5
-bindaddr 127.0.0.1
-log $dir/binkd.log
-loglevel 4
-conlog 0
-pid-file $dir/binkd.pid
-inbound $dir/inbound
-inbound-nonsecure $dir/inbound
-temp-inbound $dir/binkd-tmp
-node $4@fidonet 127.0.0.1:$5 -
-${6:-}
-CFG
-}
 binkd_node sender 2:5020/2 "$port_a" 2:5020/1 "$port_b"
 binkd_node final 2:5020/1 "$port_b" 2:5020/2 "$port_a" \
   "exec \"$hook -d $top/lt/queue *F\" *.pkt *.PKT"

@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2154
-# Helpers of the peer recipes' tests (sourced): crashmail nodes in a scratch
-# directory, echomail posted at a node, the node's outbound delivered to
-# another's inbound, and a Linktrail node fed by the copy hook. Dupes are
+# Helpers of the peer recipes' tests (sourced): crashmail and binkd nodes in a
+# scratch directory, echomail posted at a node, the node's outbound delivered
+# to another's inbound, and a Linktrail node fed by the copy hook. Dupes are
 # not looked for: the messages of one test are posted within a second.
 # The caller sets: top (scratch directory), linktrail, hook.
 
@@ -67,6 +67,33 @@ cm_deliver() {
   echo "$moved"
 }
 
+# binkd_node NAME ADDRESS PORT LINK LINKPORT [LINE]: a binkd node listening
+# on 127.0.0.1:PORT whose one link LINK listens on LINKPORT; LINE is added to
+# its configuration.
+binkd_node() {
+  local dir=$top/$1
+  mkdir -p "$dir/binkd-tmp"
+  cat >"$dir/binkd.cfg" <<CFG
+domain fidonet $dir/outbound 2
+address $2@fidonet
+sysname "Node $2"
+sysop "Sysop"
+location "Loopback"
+nodeinfo 115200,TCP,BINKP
+iport $3
+oport $5
+bindaddr 127.0.0.1
+log $dir/binkd.log
+loglevel 4
+conlog 0
+pid-file $dir/binkd.pid
+inbound $dir/inbound
+inbound-nonsecure $dir/inbound
+temp-inbound $dir/binkd-tmp
+node $4@fidonet 127.0.0.1:$5 -
+${6:-}
+CFG
+}
 # lt_node DIR: a Linktrail node 5020/1 whose PktPath is DIR/queue.
 lt_node() {
   mkdir -p "$1/queue" "$1/data"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/file_system.h"
 #include "support/expected_files.h"
 #include "support/run_fixture.h"
 
@@ -126,9 +127,10 @@ TEST(AutoAddArea, ConfigurationThatCannotBeOpenedIsReportedAndStillGivesTheArea)
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(f.run.AreaTable.find("FIDO.NEW"), area);
   EXPECT_EQ(f.run.newAreaCount, 0);
-  // No "Create new area" for a line that was not written.
+  // No "Create new area" for a line that was not written. The file is
+  // named as the system writes it.
   const std::string report = "Linktrail: cannot add the AREA line of FIDO.NEW to " +
-                             *f.run.cfgFile + ": No such file or directory\n";
+                             systemName(f.run.cfgFile->c_str()) + ": No such file or directory\n";
   EXPECT_EQ(f.log(), textLines(report));
   EXPECT_EQ(f.errors(), report);
   EXPECT_TRUE(f.run.fileFailed);
@@ -173,8 +175,8 @@ TEST(AutoAddArea, TagsThatCannotNameAnAreaAreReportedAndSkipped) {
     f.openLog();
     f.dir.write("t.cfg", "");
     EXPECT_EQ(autoAddArea(f.run, tag, "in\\a.pkt"), nullptr) << shown;
-    const std::string report =
-        "Incorrect area tag \"" + shown + "\" (" + problem + ") in packet file: in\\a.pkt\n";
+    const std::string report = "Incorrect area tag \"" + shown + "\" (" + problem +
+                               ") in packet file: " + systemName("in\\a.pkt") + "\n";
     EXPECT_EQ(f.errors(), report);
     EXPECT_EQ(f.log(), textLines(report));
     EXPECT_EQ(f.run.AreaTable.size(), 0u) << shown;

@@ -81,12 +81,41 @@ TEST(PacketWalk, ACutTextEndsTheWalkAndANewWalkForgetsTheOld) {
   EXPECT_EQ(walk.headers, 2);
   ASSERT_EQ(walk.messages.size(), 1u);
   EXPECT_EQ(walk.keys, "A");
+  EXPECT_TRUE(walk.cut);
   walk.ready = true;
   walkPacket("", 0, &walk);
   EXPECT_EQ(walk.headers, 1);
   EXPECT_TRUE(walk.messages.empty() && walk.keys.empty() && walk.marks.empty() &&
               walk.paths.empty());
   EXPECT_FALSE(walk.ready);
+  EXPECT_FALSE(walk.cut);
+}
+
+// A packet being written ends anywhere: inside a message's header, strings
+// or text, or right after a message without the zero word that ends the
+// packet. The walk tells such an end from the end of a packet.
+TEST(PacketWalk, TellsADataEndInsideOrAfterAMessageFromThePacketsEnd) {
+  const std::string first = test::packedMessage(echoMessage("ONE", {"5020/2"}));
+  const std::string second = test::packedMessage(echoMessage("TWO", {"5020/3"}));
+  PackedMessage typeThree = echoMessage("THREE", {"5020/2"});
+  typeThree.type = 3;
+  const std::string messages = first + second;
+  const std::string body = messages + test::word(0);
+  for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+    const std::string data = body.substr(0, cut);  // its own zero follows
+    PacketWalk walk;
+    walkPacket(data.c_str(), data.size(), &walk);
+    // Nothing at all is no message; one zero byte of the end word ends it.
+    EXPECT_EQ(walk.cut, cut >= 1 && cut <= messages.size()) << cut;
+  }
+  // A type other than 2 ends the packet, cut or not.
+  const std::string other = first + test::packedMessage(typeThree);
+  for (const std::size_t cut : {first.size() + 1, first.size() + 20, other.size()}) {
+    const std::string data = other.substr(0, cut);
+    PacketWalk walk;
+    walkPacket(data.c_str(), data.size(), &walk);
+    EXPECT_FALSE(walk.cut) << cut;
+  }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(ScanPacket, ChecksAcceptOrRejectAndKillPktDeletes) {
       f.run.KillPkt = kill;
       f.run.AreaTable.insert("AREA.ONE", Area());
       f.dir.write("a.pkt", c.bytes);
+      f.dir.setAge("a.pkt", 3600);  // no writer is still at it
       const std::string name = f.dir.name("a.pkt");
       scanPacket(f.run, name);
       const std::string report = c.accepted ? "" : incorrect(name, c.reason);
@@ -116,6 +117,7 @@ TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
       scanPacket(f.run, f.dir.name("big.pkt"), &body);
       const int32_t messages = f.run.messageCount;
       f.dir.write("a.pkt", c.bytes);
+      f.dir.setAge("a.pkt", 3600);
       const std::string name = f.dir.name("a.pkt");
       scanPacket(f.run, name, &body);
       const std::string report = c.accepted ? "" : incorrect(name, c.reason);
@@ -123,6 +125,131 @@ TEST(ScanPacket, ABufferThatHoldsTheFileGivesTheSameAnswers) {
       EXPECT_EQ(f.run.messageCount - messages, c.accepted ? 1 : 0) << c.what;
       savePass(f.run);
       EXPECT_EQ(f.dir.exists("a.pkt"), !kill) << c.what << " kill " << kill;
+    }
+  }
+}
+
+// The line of a packet that KillPkt leaves where it is for the next run.
+std::string leftForTheNextRun(const std::string& name, const std::string& reason) {
+  return "Packet file not complete yet, left for the next run: " + systemName(name.c_str()) + " (" +
+         reason + ")\n";
+}
+
+// A packet that a writer is still putting into PktPath, cut where the scan
+// finds it: with KillPkt one that ends early and was written less than a
+// minute ago stays, reported, for the next run, which reads it whole. An
+// older one, and any without KillPkt, is taken as it always was.
+TEST(ScanPacket, AFreshPacketThatEndsEarlyIsLeftForTheNextRun) {
+  const std::string whole =
+      packet(std::vector<PackedMessage>(30, echoMessage("AREA.ONE", {"5020/2"})));
+  ASSERT_GT(whole.size(), 3000u);
+  const std::string noEnd = "no end marker: the last two bytes are not zero";
+  struct Cut {
+    std::size_t at;
+    std::string reason;
+    bool rejected;  // when it is not left: an incorrect packet, else read
+  };
+  const std::vector<Cut> cuts = {
+      {30, "too short: 30 bytes", true},
+      {58, "only a header: 58 bytes", false},
+      // The message header's cost word is zero: the last two bytes are too.
+      {58 + 14, "a message runs past the end", false},
+      {1000, noEnd, true},
+      {3000, noEnd, true},
+  };
+  for (const Cut& cut : cuts) {
+    const std::string bytes = whole.substr(0, cut.at);
+    ASSERT_EQ(cut.reason == noEnd, bytes[cut.at - 2] != 0 || bytes[cut.at - 1] != 0) << cut.at;
+    // Seconds since the last write: fresh ones, one dated ahead of the
+    // clock, old ones.
+    for (const long age : {0L, 50L, -3600L, 70L, 3600L}) {
+      for (const bool kill : {true, false}) {
+        const std::string what = std::to_string(cut.at) + " bytes, " + std::to_string(age) +
+                                 " s, kill " + std::to_string(kill);
+        RunFixture f;
+        f.openLog();
+        f.run.KillPkt = kill;
+        f.dir.write("a.pkt", bytes);
+        f.dir.setAge("a.pkt", age);
+        const std::string name = f.dir.name("a.pkt");
+        scanPacket(f.run, name);
+        savePass(f.run);
+        const bool left = kill && age < 60;
+        const std::string report = left           ? leftForTheNextRun(name, cut.reason)
+                                   : cut.rejected ? incorrect(name, cut.reason)
+                                                  : "";
+        EXPECT_EQ(f.errors(), report) << what;
+        EXPECT_EQ(f.log(), test::textLines(report)) << what;
+        EXPECT_EQ(f.dir.exists("a.pkt"), !kill || left) << what;
+        if (!left) continue;
+        EXPECT_EQ(f.dir.read("a.pkt"), bytes) << what;
+        EXPECT_EQ(f.run.messageCount, 0) << what;  // counted when it is read
+        EXPECT_EQ(f.run.AreaTable.find("AREA.ONE"), nullptr) << what;
+        // The writer finishes; the next run reads the packet and deletes it.
+        f.dir.write("a.pkt", whole);
+        scanPacket(f.run, name);
+        savePass(f.run);
+        EXPECT_EQ(f.errors(), report) << what;
+        EXPECT_EQ(f.run.messageCount, 30) << what;
+        ASSERT_NE(f.run.AreaTable.find("AREA.ONE"), nullptr) << what;
+        EXPECT_EQ(f.run.AreaTable.find("AREA.ONE")->records.size(), 1u) << what;
+        EXPECT_FALSE(f.dir.exists("a.pkt")) << what;
+      }
+    }
+  }
+}
+
+// A room that lets a writer append to the packet between the open, which
+// measures it, and the read.
+class GrowingRoom : public PacketRoom {
+ public:
+  GrowingRoom(const test::TempDir& dir, std::vector<char>* buffer) : dir_(dir), room_(buffer) {}
+  char* existing(std::size_t needed) override {
+    grow();
+    return room_.existing(needed);
+  }
+  char* make(std::size_t needed) override {
+    grow();
+    return room_.make(needed);
+  }
+
+ private:
+  void grow() {
+    std::FILE* file = std::fopen(dir_.path("a.pkt").string().c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fputs("more", file);
+    std::fclose(file);
+  }
+  const test::TempDir& dir_;
+  BufferRoom room_;
+};
+
+TEST(ScanPacket, APacketWhoseSizeChangesWhileItIsReadIsNotDeleted) {
+  const std::string good = packet({echoMessage("AREA.ONE", {"5020/2"})});
+  // A packet that would be read whole, one that would be rejected: old
+  // files both, yet a writer is at them.
+  for (const std::string& bytes : {good, good.substr(0, 100)}) {
+    for (const bool kill : {true, false}) {
+      for (const bool ready : {false, true}) {  // the buffer takes it at once
+        const std::string what = std::to_string(bytes.size()) + " bytes, kill " +
+                                 std::to_string(kill) + ", ready " + std::to_string(ready);
+        RunFixture f;
+        f.run.KillPkt = kill;
+        f.dir.write("a.pkt", bytes);
+        f.dir.setAge("a.pkt", 3600);
+        const std::string name = f.dir.name("a.pkt");
+        std::vector<char> buffer(ready ? 4096 : 0);
+        GrowingRoom room(f.dir, &buffer);
+        PacketWalk walk;
+        applyRead(f.run, name, readPacket(name, room), walk, nullptr);
+        savePass(f.run);
+        EXPECT_TRUE(f.dir.exists("a.pkt")) << what;
+        if (kill) {
+          EXPECT_EQ(f.errors(), leftForTheNextRun(name, "its size changed while it was read"))
+              << what;
+          EXPECT_EQ(f.run.messageCount, 0) << what;
+        }
+      }
     }
   }
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -165,6 +169,31 @@ TEST_F(WalkDirTest, FailureInsideEndsTheWholeWalkQuietly) {
   found.clear();
   walkDir("*.ptb", scratch.dir().c_str(), collect, 42, kWithSubdirectories, kFilesOnly);
   EXPECT_EQ(found.size(), 6u);
+}
+
+// What the walk passes over: on POSIX a FIFO, a device and links that lead
+// round in a loop are there by name; a link that leads nowhere is gone. The
+// searches of OS/2 and Win32 hand out files and directories only.
+TEST_F(WalkDirTest, OtherEntriesAreTheOnesNeitherFileNorDirectory) {
+  file("A.NL");
+  directory("D.NL");
+  std::vector<std::string> want;
+#if !defined(_WIN32)
+  ASSERT_EQ(::mkfifo(native("FIFO.NL").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(native(".HIDDEN.NL").c_str(), 0600), 0);
+  std::filesystem::create_symlink(scratch.path("LOOP.NL"), scratch.path("LOOP.NL"));
+  std::filesystem::create_symlink(scratch.path("NOWHERE"), scratch.path("GONE.NL"));
+  std::filesystem::create_symlink("/dev/null", scratch.path("NULL.NL"));
+  if (std::string(build()) == "posix") want = {"FIFO.NL", "LOOP.NL", "NULL.NL"};
+#endif
+  std::vector<std::string> names;
+  for (const std::string& path : otherEntries("*.nl", scratch.dir().c_str())) {
+    EXPECT_EQ(path.compare(0, full("").size(), full("")), 0) << path;
+    names.push_back(std::filesystem::path(path).filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, want);
+  EXPECT_TRUE(otherEntries("*", scratch.name("missing\\").c_str()).empty());
 }
 
 TEST_F(WalkDirTest, MissingOrEmptyDirectory) {

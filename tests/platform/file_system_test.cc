@@ -65,6 +65,31 @@ TEST_F(FileServicesTest, OpenFileSizeLeavesTheStreamAtItsStart) {
   }
 }
 
+// A packet still being written tells itself by its age and by a size that
+// changes while it is read.
+TEST_F(FileServicesTest, OpenFileStateGivesTheSizeNowAndTheAgeOfTheLastWrite) {
+  for (const long ago : {0L, 45L, 600L, -600L}) {
+    scratch.write("A.PKT", std::string(100, '\1'));
+    scratch.setAge("A.PKT", ago);
+    FILE* file = openFile(scratch.name("A.PKT").c_str(), "rb").value();
+    ASSERT_NE(file, nullptr) << ago;
+    const OpenFileState state = openFileState(file, scratch.name("A.PKT").c_str());
+    EXPECT_EQ(state.size, 100) << ago;
+    ASSERT_TRUE(state.writtenAgo.has_value()) << ago;
+    // The clock moves on while the test runs, and OS/2 keeps a time to two
+    // seconds.
+    EXPECT_GE(*state.writtenAgo, ago - 1) << ago;
+    EXPECT_LE(*state.writtenAgo, ago + 5) << ago;
+    // Another writer appends: the open stream sees the size of now.
+    FILE* writer = std::fopen(native("A.PKT").c_str(), "ab");
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(std::fwrite("more", 1, 4, writer), 4u);
+    EXPECT_EQ(std::fclose(writer), 0);
+    EXPECT_EQ(openFileState(file, scratch.name("A.PKT").c_str()).size, 104) << ago;
+    std::fclose(file);
+  }
+}
+
 // What a planted name stood for is never written: a file or a link left
 // under the name goes, and the bytes land in a new file of that name.
 TEST_F(FileServicesTest, CreateNewFileNeverWritesThroughWhatWasThere) {
@@ -194,6 +219,60 @@ TEST_F(FileServicesTest, MayReadAndMayWriteADirectoryAsItsModeSays) {
   }
 }
 #endif
+
+// The configuration is read in text mode: on Win32 the runtime turns CR LF
+// into LF. What is no file to read is refused at once: a device where the
+// system names one, and on POSIX a FIFO (which an open without O_NONBLOCK
+// waits on for a writer), /dev/zero (which never ends) and links that lead
+// round in a loop.
+TEST_F(FileServicesTest, OpenRegularTextFileTakesOrdinaryFilesOnly) {
+  scratch.write("T.CFG", "Log x\r\nArea A 1\r\n");
+  bool notRegular = true;
+  long size = 0;
+  FILE* file = openRegularTextFile(scratch.name("T.CFG").c_str(), &notRegular, &size).value();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(notRegular);
+  EXPECT_EQ(size, 17);
+  char read[32] = {};
+  const std::size_t got = std::fread(read, 1, sizeof read, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(read, got),
+            std::string(build()) == "win32" ? "Log x\nArea A 1\n" : "Log x\r\nArea A 1\r\n");
+  const Result<FILE*> missing = openRegularTextFile(scratch.name("NONE.CFG").c_str(), &notRegular);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(notRegular);
+  EXPECT_EQ(missing.status().error(), ENOENT);
+
+  std::vector<std::string> others;
+#if defined(_WIN32)
+  others = {"NUL"};
+  // The console opens where the program has one (not under a headless
+  // Wine): it is a device, never read.
+  notRegular = false;
+  const Result<FILE*> console = openRegularTextFile("CON", &notRegular);
+  EXPECT_EQ(console.value(), nullptr);
+  if (console.value() != nullptr) std::fclose(console.value());
+  EXPECT_FALSE(console.ok());
+#else
+  ASSERT_EQ(::mkfifo(native("FIFO.CFG").c_str(), 0600), 0);
+  fs::create_symlink(scratch.path("LOOP.CFG"), scratch.path("LOOP.CFG"));
+  others = {scratch.name("FIFO.CFG"), "/dev/zero"};
+  if (std::string(build()) == "posix") others.push_back(scratch.name("LOOP.CFG"));
+  ::alarm(30);  // an open that waits would hang the test: it fails instead
+#endif
+  for (const std::string& name : others) {
+    SCOPED_TRACE(name);
+    notRegular = false;
+    const Result<FILE*> other = openRegularTextFile(name.c_str(), &notRegular);
+    EXPECT_EQ(other.value(), nullptr);
+    if (other.value() != nullptr) std::fclose(other.value());
+    EXPECT_TRUE(notRegular);
+    EXPECT_EQ(other.status().reason(), "not a regular file");
+  }
+#if !defined(_WIN32)
+  ::alarm(0);
+#endif
+}
 
 TEST_F(FileServicesTest, CopyFileModeCarriesTheReadOnlyMark) {
   scratch.write("T.CFG", "old");

@@ -5,6 +5,10 @@
 //   die NAME DIR    takes the mutex NAME, writes DIR/held, and ends without
 //                   releasing it
 //   post NAME       posts the event NAME (exit status: the post's result)
+//   hold-file FILE DIR   locks the lock file FILE (a program path), writes
+//                   DIR/held, and lets go once DIR/go exists
+//   die-file FILE DIR    locks the lock file FILE, writes DIR/held, and ends
+//                   without letting go
 //   child CODE ARG...  copies its standard input to its standard output,
 //                   then writes each ARG there in brackets on a line of its
 //                   own, "errors" on its standard error, and ends with CODE
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/file_lock.h"
 #include "lib/mutex_sem.h"
 #include "platform/host.h"
 #include "platform/signal_file.h"
@@ -35,6 +40,14 @@ int helper(int argc, char** argv) {
     if (mode == "die") std::_Exit(got);
     if (!waitFor(std::string(argv[4]) + "/go")) return 90;
     return static_cast<int>(mutex.release());
+  }
+  if ((mode == "hold-file" || mode == "die-file") && argc == 5) {
+    linktrail::FileLock lock(argv[3]);
+    const int got = static_cast<int>(lock.request(-1));
+    signal(std::string(argv[4]) + "/held", std::to_string(got));
+    if (mode == "die-file") std::_Exit(got);
+    if (!waitFor(std::string(argv[4]) + "/go")) return 90;
+    return 0;
   }
   if (mode == "post" && argc == 4) {
     EventSem event(argv[3], true);

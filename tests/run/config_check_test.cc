@@ -46,6 +46,13 @@ TEST(CheckConfig, EachMistakeAReadingTakesSilentlyIsAFinding) {
       {"Frobnicate yes\n", "unknown keyword \"Frobnicate\"; the line is ignored"},
       {"= x\n", "unknown keyword \"=\"; the line is ignored"},
       {"Aera TAG 14\n", "unknown keyword \"Aera\" (Area?); the line is ignored"},
+      {"Defualt 5\n", "unknown keyword \"Defualt\" (Default?); the line is ignored"},
+      {"SilentDayz 3\n", "unknown keyword \"SilentDayz\" (SilentDays?); the line is ignored"},
+      {"Nodlistt x\n", "unknown keyword \"Nodlistt\" (Nodelist?); the line is ignored"},
+      {"PkPth in\n", "unknown keyword \"PkPth\" (PktPath?); the line is ignored"},
+      {"Logger x\n", "\"Logger\" is read as Log with the value \"ger x\""},
+      {std::string(40, 'K') + "\n",
+       "unknown keyword \"" + std::string(40, 'K') + "\"; the line is ignored"},
       {" Log x\n", "the line begins with a blank or a tab and is ignored"},
       {"\t\n", ""},
       {"\n", ""},
@@ -96,6 +103,25 @@ TEST(CheckConfig, FindingsCarryTheirLineAndTheReadingGoesOn) {
   EXPECT_EQ(run.Shift, 7);
   EXPECT_NE(run.AreaTable.find("GOOD"), nullptr);
   EXPECT_FALSE(run.configWrong);
+}
+
+// A file of garbage would give a finding for every line: only the first
+// ones are kept, the rest counted, and every line is still read.
+TEST(CheckConfig, PastTheFirstHundredFindingsOnlyTheirCountIsKept) {
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "Shft 2\nKillPkt maybe\n";
+  text += "Shift 9\n";
+  RunState run;
+  ConfigCheck check;
+  FILE* file = streamOf(text);
+  readConfig(run, file, &check);
+  std::fclose(file);
+  ASSERT_EQ(check.findings.size(), kListedFindings);
+  EXPECT_EQ(check.unlisted, 200u);
+  EXPECT_EQ(check.findings.back().line, 100);
+  EXPECT_EQ(check.findings.back().text,
+            "KillPkt \"maybe\" is neither Yes nor No; the setting is unchanged");
+  EXPECT_EQ(run.Shift, 9);
 }
 
 TEST(CheckConfig, ARunStillStopsAtAMalformedAreaStatement) {

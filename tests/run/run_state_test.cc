@@ -1,11 +1,17 @@
-// The run state: its initial values, the day a run started now takes, and
-// this node's own address in an area.
+// The run state: its initial values, the day a run started now takes, this
+// node's own address in an area, and the log's lines.
 #include "run/run_state.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "base/day_number.h"
 #include "lib/date_time.h"
+#include "run/exit_status.h"
+#include "support/run_fixture.h"
 
 namespace linktrail {
 namespace {
@@ -71,6 +77,66 @@ TEST(RunState, ScanThreadsFollowTheMachineWithTwoReadersAtLeast) {
     EXPECT_EQ(settings.packets, ReadAheadSettings().packets);
     EXPECT_EQ(settings.bytes, ReadAheadSettings().bytes);
   }
+}
+
+TEST(RunLog, EveryLineIsOnDiskAsSoonAsItIsWritten) {
+  // Read from the file itself, not through the stream: a run killed now
+  // leaves these lines.
+  test::RunFixture f;
+  f.openLog();
+  logLine(f.run, "--- %s ---\n", "now");
+  EXPECT_EQ(f.dir.read("run.log"), test::textLines("--- now ---\n"));
+  reportError(f.run, "Incorrect packet file (or version): %s (%s)\n", "a.pkt", "too short");
+  EXPECT_EQ(
+      f.dir.read("run.log"),
+      test::textLines("--- now ---\nIncorrect packet file (or version): a.pkt (too short)\n"));
+  EXPECT_EQ(exitStatus(f.run), kExitDone);
+}
+
+TEST(RunLog, ALineTheLogCannotTakeIsReportedAndEndsTheLog) {
+  // A stream that takes no writes stands for a log on a disk that takes no
+  // more bytes.
+  const std::string failed = "Linktrail: cannot write the log ";
+  struct Case {
+    const char* what;
+    void (*write)(RunState&);
+    std::string errors;  // before the failure of the log
+  };
+  const Case cases[] = {
+      {"a log line", [](RunState& run) { logLine(run, "--- now ---\n"); }, ""},
+      {"an error line", [](RunState& run) { reportError(run, "Incorrect %s\n", "a.pkt"); },
+       "Incorrect a.pkt\n"},
+  };
+  for (const Case& c : cases) {
+    test::RunFixture f;
+    f.dir.write("run.log", "old lines\n");
+    f.run.Log = f.dir.name("run.log");
+    f.run.logFile = autoPtr<FILE>(f.run.Log.c_str(), "r");
+    ASSERT_TRUE(f.run.logFile) << c.what;
+    c.write(f.run);
+    const std::string report = c.errors + failed + f.run.Log + ": " + std::strerror(EBADF) + "\n";
+    EXPECT_EQ(f.errors(), report) << c.what;
+    EXPECT_FALSE(f.run.logFile) << c.what;
+    EXPECT_EQ(exitStatus(f.run), kExitFileFailed) << c.what;
+    // The rest of the run goes on without the log, and says so only once.
+    logLine(f.run, "    Packets: %5d  Messages: %5d\n", 0, 0);
+    reportError(f.run, "Incorrect %s\n", "b.pkt");
+    EXPECT_EQ(f.errors(), report + "Incorrect b.pkt\n") << c.what;
+    closeLog(f.run);
+    EXPECT_EQ(f.dir.read("run.log"), "old lines\n") << c.what;
+  }
+}
+
+TEST(RunLog, ClosingAnOpenLogIsQuietAndAClosedOneIsLeftAlone) {
+  test::RunFixture f;
+  f.openLog();
+  logLine(f.run, "one\n");
+  closeLog(f.run);
+  EXPECT_FALSE(f.run.logFile);
+  closeLog(f.run);
+  EXPECT_EQ(f.errors(), "");
+  EXPECT_EQ(exitStatus(f.run), kExitDone);
+  EXPECT_EQ(f.dir.read("run.log"), test::textLines("one\n"));
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ class RunFixture {
 
   // Opens the log as the driver does (appended to, in text mode): run.log in
   // the scratch directory.
-  void openLog() { run.logFile = autoPtr<FILE>(dir.name("run.log").c_str(), "a"); }
+  void openLog() {
+    run.Log = dir.name("run.log");
+    run.logFile = autoPtr<FILE>(run.Log.c_str(), "a");
+  }
 
   std::string console() const { return console_.text(); }
   std::string errors() const { return errors_.text(); }

@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -51,6 +52,11 @@ std::string TempDir::read(const std::string& relative) const {
 bool TempDir::exists(const std::string& relative) const {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(path(relative), ignored));
+}
+
+void TempDir::setAge(const std::string& relative, long seconds) const {
+  std::filesystem::last_write_time(path(relative), std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::seconds(seconds));
 }
 
 void TempDir::makeDir(const std::string& relative) const {

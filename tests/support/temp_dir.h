@@ -32,6 +32,10 @@ class TempDir {
   // The bytes as stored; empty when the file is missing.
   std::string read(const std::string& relative) const;
   bool exists(const std::string& relative) const;
+  // Dates the last write of a file `seconds` before now (after now when
+  // negative), as a file written then: a test of what depends on a file's
+  // age sets it instead of waiting.
+  void setAge(const std::string& relative, long seconds) const;
   void makeDir(const std::string& relative) const;
   void remove(const std::string& relative) const;
   // Sorted names of the entries of the directory (of a directory in it);

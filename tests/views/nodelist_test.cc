@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
+#include "views/nodelist_for_test.h"
 
 namespace linktrail {
 namespace {
@@ -52,8 +56,8 @@ TEST(Nodelist, NamesByNetAndNodeWithTheOwnZonePreferred) {
   };
   for (const Case& c : cases) {
     Nodelist list;
-    std::string error;
-    ASSERT_TRUE(list.parse(kNodelist, c.own, c.zone, &error)) << error;
+    const Status read = test::readNodelistText(list, kNodelist, {c.asked}, c.own, c.zone);
+    ASSERT_TRUE(read.ok()) << read.reason();
     EXPECT_EQ(list.zone(), c.chosen);
     const NodelistEntry* entry = list.find(c.asked);
     if (c.name == nullptr) {
@@ -76,12 +80,89 @@ TEST(Nodelist, MalformedTextGivesNoNames) {
   };
   for (const auto& [text, message] : cases) {
     Nodelist list;
-    std::string error;
-    EXPECT_FALSE(list.parse(text, {5020, 1}, 0, &error));
-    EXPECT_EQ(error, message);
+    const Status read = test::readNodelistText(list, text, {{5020, 0}, {2, 0}}, {5020, 1});
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), 0);  // the program's own reason, not the system's
+    EXPECT_EQ(read.reason(), message);
     EXPECT_TRUE(list.empty());
   }
 }
+
+// The nodelist is read as a stream and keeps only the systems wanted: a
+// world nodelist costs the memory of the systems the views show. Lines
+// cross the reader's blocks, the last one may lack its line end, and this
+// node's zone is found after the entries it decides between.
+TEST(Nodelist, OnlyTheWantedSystemsAreKept) {
+  std::string text = "Zone,3,Far,Away,Z,-,300,\r\nHost,5020,Net,Far,H,-,300,\r\n";
+  auto entries = [&text](const char* name, const char* place) {
+    for (int node = 1; node <= 30000; ++node) {
+      const std::string number = std::to_string(node);
+      text.append(",").append(number).append(",").append(name).append(number);
+      text.append(",").append(place).append(",S,-,300,CM\r\n");
+    }
+  };
+  entries("Far_", "There");
+  text += "Zone,2,Europe,Here,Z,-,300,\r\nHost,5020,Net,Here,H,-,300,\r\n";
+  entries("Near_", "Here");
+  text += ",30001,Last,Place,S,-,300,";
+  Nodelist list;
+  const Status read =
+      test::readNodelistText(list, text, {{5020, 7}, {5020, 29999}, {5020, 30001}}, {5020, 29999});
+  ASSERT_TRUE(read.ok()) << read.reason();
+  EXPECT_EQ(list.zone(), 3);  // the first zone that lists this node
+  ASSERT_NE(list.find({5020, 7}), nullptr);
+  EXPECT_EQ(list.find({5020, 7})->name, "Far 7");
+  ASSERT_NE(list.find({5020, 29999}), nullptr);
+  EXPECT_EQ(list.find({5020, 29999})->name, "Far 29999");
+  ASSERT_NE(list.find({5020, 30001}), nullptr);
+  EXPECT_EQ(list.find({5020, 30001})->location, "Place");
+  EXPECT_EQ(list.find({5020, 8}), nullptr);  // listed, not wanted
+  EXPECT_EQ(list.find({5020, 0}), nullptr);
+}
+
+// A line is some two hundred characters; one longer than any real entry
+// ends the reading, whatever follows, and is never held whole.
+TEST(Nodelist, ALineLongerThanTheCapIsNoEntry) {
+  const std::string head = "Zone,2,Europe,Here,Z,-,300,\n";
+  const std::string entry = ",1,Name,Place,S,-,300,";
+  const std::string fits = entry + std::string(kMaxNodelistLine - entry.size(), 'F');
+  struct Row {
+    std::string text;
+    std::string failure;  // empty: read
+  };
+  const std::vector<Row> rows = {
+      {head + fits + "\n", ""},
+      {head + fits + "\r\n", ""},
+      {head + fits, ""},
+      {head + fits + "X\n", "line 2 is longer than 16384 characters"},
+      {head + fits + "X\r\n", "line 2 is longer than 16384 characters"},
+      {head + std::string(std::size_t{3} << 20, ',') + "\n",
+       "line 2 is longer than 16384 characters"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text.size());
+    Nodelist list;
+    const Status read = test::readNodelistText(list, row.text, {{2, 1}}, {2, 1});
+    EXPECT_EQ(read.reason(), row.failure);
+    EXPECT_EQ(list.find({2, 1}) != nullptr, row.failure.empty());
+  }
+}
+
+#if !defined(_WIN32)
+// A read that fails is the system's failure, not a text that is no nodelist.
+TEST(Nodelist, AReadThatFailsIsTheSystemsFailure) {
+  test::TempDir dir;
+  FILE* directory = std::fopen(dir.path().c_str(), "rb");
+  ASSERT_NE(directory, nullptr);
+  Nodelist list;
+  list.want({2, 1});
+  const Status read = list.read(directory, "NODELIST", {2, 1}, 0);
+  std::fclose(directory);
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.error(), 0);
+  EXPECT_TRUE(list.empty());
+}
+#endif
 
 }  // namespace
 }  // namespace linktrail

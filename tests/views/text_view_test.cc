@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "views/nodelist_for_test.h"
+
 namespace linktrail {
 namespace {
 
@@ -113,13 +115,12 @@ TEST(TextView, ExactBytes) {
 
 TEST(TextView, NamesAndHostileText) {
   Nodelist names;
-  std::string error;
-  ASSERT_TRUE(
-      names.parse("Zone,2,Europe,Here,Z,-,300,\n"
-                  "Host,463,Net_463,Town,H,-,300,\n"
-                  ",100,<b>Bad\xE9_Name,K\xF6ln,S,-,300,\n",
-                  {2, 463}, 0, &error))
-      << error;
+  const Status read = test::readNodelistText(names,
+                                             "Zone,2,Europe,Here,Z,-,300,\n"
+                                             "Host,463,Net_463,Town,H,-,300,\n"
+                                             ",100,<b>Bad\xE9_Name,K\xF6ln,S,-,300,\n",
+                                             {{2, 463}, {463, 100}}, {2, 463});
+  ASSERT_TRUE(read.ok()) << read.reason();
   const RouteView view = buildRouteView({hop(2, 463, 463, 100, 100)}, {2, 463}, 100, 7);
   EXPECT_EQ(textView("BAD\x81<TAG>", view, TextStyle{true, 1}, &names),
             "Routes of BAD\\x81<TAG>:\n"

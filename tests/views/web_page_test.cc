@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/dot_view.h"
+#include "views/nodelist_for_test.h"
 #include "views/text_view.h"
 
 namespace linktrail {
@@ -19,12 +20,12 @@ const char kHostileTag[] = "<SCRIPT>ALERT(\"X\")</SCRIPT>&'\x80\xFF";
 
 Nodelist hostileNames() {
   Nodelist names;
-  std::string error;
-  EXPECT_TRUE(
-      names.parse("Zone,2,Z,Z,Z,-,300,\nHost,5020,N,N,N,-,300,\n"
-                  ",2,<img_src=x_onerror=alert(1)>,\"Q\"&\\amp;\xC4,S,-,300,\n",
-                  {5020, 1}, 0, &error))
-      << error;
+  const Status read =
+      test::readNodelistText(names,
+                             "Zone,2,Z,Z,Z,-,300,\nHost,5020,N,N,N,-,300,\n"
+                             ",2,<img_src=x_onerror=alert(1)>,\"Q\"&\\amp;\xC4,S,-,300,\n",
+                             {{5020, 1}, {5020, 2}}, {5020, 1});
+  EXPECT_TRUE(read.ok()) << read.reason();
   return names;
 }
 

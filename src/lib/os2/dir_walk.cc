@@ -47,4 +47,10 @@ void walkDir(const char* pattern, const char* directory, WalkCallback callback, 
   walkSearches<Os2Walk>(pattern, directory, callback, user, recurse, directories);
 }
 
+// The system's search hands out files and directories only: its pipes and
+// devices live in names of their own (\PIPE\..., NUL), not among the files.
+std::vector<std::string> otherEntries(const char* /*pattern*/, const char* /*directory*/) {
+  return {};
+}
+
 }  // namespace linktrail

@@ -84,14 +84,23 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   return file;
 }
 
+namespace {
+
 // The system has no links to follow.
-Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
+Result<FILE*> openRegular(const char* name, bool* notRegular, long* size, const char* mode) {
   *notRegular = pathKind(name) == PathKind::kDirectory;
   if (*notRegular) return Status::failure(name, kNotRegular);
-  Result<FILE*> opened = openFile(name, "rb");
+  Result<FILE*> opened = openFile(name, mode);
   if (!opened.ok()) return opened;
   FILE* file = opened.value();
-  const long measured = openFileSize(file);
+  // A device (NUL, a terminal) measures as an empty file and a pipe cannot
+  // be measured; the handle tells what it is.
+  ULONG type = 0;
+  ULONG attributes = 0;
+  const bool ordinary =
+      DosQueryHType(static_cast<HFILE>(fileno(file)), &type, &attributes) == NO_ERROR &&
+      (type & 0xFF) == HANDTYPE_FILE;
+  const long measured = ordinary ? openFileSize(file) : -1;
   if (measured < 0) {
     std::fclose(file);
     *notRegular = true;
@@ -99,6 +108,16 @@ Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRe
   }
   if (size != nullptr) *size = measured;
   return file;
+}
+
+}  // namespace
+
+Result<FILE*> openRegularFile(const char* name, bool /*followLink*/, bool* notRegular, long* size) {
+  return openRegular(name, notRegular, size, "rb");
+}
+
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size) {
+  return openRegular(name, notRegular, size, "r");
 }
 
 Status copyFileMode(const char* from, const char* to) {
@@ -164,6 +183,44 @@ long openFileSize(FILE* file) {
   const long size = std::ftell(file);
   if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
   return size;
+}
+
+namespace {
+
+// Seconds from 1 January 1970 to a local date and time, counted as if every
+// day had 86400 seconds: enough to subtract one such moment from another.
+long long localSeconds(int year, int month, int day, int hours, int minutes, int seconds) {
+  // Days from the civil date, with March as the first month of the year.
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const long long days = static_cast<long long>(era) * 146097 + dayOfEra - 719468;
+  return ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+}
+
+}  // namespace
+
+// The system keeps a file's times in local time, to two seconds, and gives
+// them by name.
+OpenFileState openFileState(FILE* file, const char* name) {
+  OpenFileState state;
+  state.size = openFileSize(file);
+  FILESTATUS3 status{};
+  DATETIME now{};
+  if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR ||
+      DosGetDateTime(&now) != NO_ERROR)
+    return state;
+  const unsigned date = status.fdateLastWrite;
+  const unsigned time = status.ftimeLastWrite;
+  const long long written =
+      localSeconds(static_cast<int>(date >> 9) + 1980, static_cast<int>(date >> 5 & 15),
+                   static_cast<int>(date & 31), static_cast<int>(time >> 11),
+                   static_cast<int>(time >> 5 & 63), static_cast<int>(time & 31) * 2);
+  state.writtenAgo =
+      localSeconds(now.year, now.month, now.day, now.hours, now.minutes, now.seconds) - written;
+  return state;
 }
 
 int removeFile(const char* name) {

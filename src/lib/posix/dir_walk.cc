@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -57,14 +58,20 @@ DirEntry entryOf(const char* name, const struct stat& info) {
   return entry;
 }
 
-// The entry `name` of `directory`: false when it is gone or neither an
-// ordinary file nor a directory.
-bool look(const char* directory, const char* name, DosStr* path, struct stat* info) {
+enum class EntryKind { kGone, kFile, kDirectory, kOther };
+
+// What the entry `name` of `directory` is, its path and, unless it is gone,
+// its status. kOther: neither an ordinary file nor a directory, or a name
+// the system cannot look at (links that lead round in a loop).
+EntryKind look(const char* directory, const char* name, DosStr* path, struct stat* info) {
   *path = directory;
   path->addSlash();
   *path += name;
-  if (::stat(systemPath(path->c_str()).c_str(), info) != 0) return false;
-  return S_ISREG(info->st_mode) || S_ISDIR(info->st_mode);
+  if (::stat(systemPath(path->c_str()).c_str(), info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? EntryKind::kGone : EntryKind::kOther;
+  if (S_ISREG(info->st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(info->st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
 }
 
 void report(const DosStr& path, const char* name, const struct stat& info, WalkCallback callback,
@@ -85,14 +92,14 @@ void walkLevel(const char* pattern, const char* directory, WalkCallback callback
     DirSearch files(local);
     while (const char* name = files.next()) {
       if (wildMatch(pattern, name, 0) == 0) continue;
-      if (look(directory, name, &path, &info) && S_ISREG(info.st_mode))
+      if (look(directory, name, &path, &info) == EntryKind::kFile)
         report(path, name, info, callback, user);
     }
   }
   if (!recurse && !directories) return;
   DirSearch dirs(local);
   while (const char* name = dirs.next()) {
-    if (!look(directory, name, &path, &info) || !S_ISDIR(info.st_mode)) continue;
+    if (look(directory, name, &path, &info) != EntryKind::kDirectory) continue;
     if (directories && wildMatch(pattern, name, 0) != 0) report(path, name, info, callback, user);
     if (recurse) walkLevel(pattern, path.c_str(), callback, user, recurse, directories);
   }
@@ -107,6 +114,24 @@ void walkDir(const char* pattern, const char* directory, WalkCallback callback, 
   } catch (const oxExcept&) {
     // Every level has ended its search on the way out; the walk ends quietly.
   }
+}
+
+std::vector<std::string> otherEntries(const char* pattern, const char* directory) {
+  std::vector<std::string> paths;
+  const char* dir = directory != nullptr ? directory : "";
+  // The entry itself is not resolved: a link is named, not what it leads to.
+  DosStr where(*dir != '\0' ? dir : ".");
+  where.fullPath();
+  std::string base = where.c_str();
+  if (base.empty() || base.back() != '/') base += '/';
+  DosStr path;
+  struct stat info;
+  DirSearch entries(systemPath(*dir != '\0' ? dir : "."));
+  while (const char* name = entries.next()) {
+    if (wildMatch(pattern, name, 0) == 0) continue;
+    if (look(dir, name, &path, &info) == EntryKind::kOther) paths.push_back(base + name);
+  }
+  return paths;
 }
 
 }  // namespace linktrail

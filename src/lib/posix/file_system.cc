@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "lib/posix/posix_path.h"
@@ -47,7 +48,10 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   return file;
 }
 
-Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+namespace {
+
+Result<FILE*> openRegular(const char* name, bool followLink, bool* notRegular, long* size,
+                          const char* mode) {
   *notRegular = false;
   const std::string path = systemPath(name);
   // Without O_NONBLOCK the open of a FIFO waits for a writer, for good.
@@ -56,8 +60,10 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
   if (fd < 0) {
     Status failed = Status::lastSystemError(name);
     struct stat info;
-    if (failed.error() == ELOOP && !followLink && ::lstat(path.c_str(), &info) == 0 &&
-        S_ISLNK(info.st_mode)) {
+    // A link where none may be followed, or links that lead round in a loop:
+    // the name stands for no file that could be read.
+    if (failed.error() == ELOOP &&
+        (followLink || (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)))) {
       *notRegular = true;
       return Status::failure(name, kNotRegular);
     }
@@ -76,13 +82,23 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
   // F_SETFL sets the status flags alone, and of those the open set only
   // O_NONBLOCK: clearing them all makes reads block again.
   ::fcntl(fd, F_SETFL, 0);
-  FILE* file = ::fdopen(fd, "rb");
+  FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) {
     Status failed = Status::lastSystemError(name);
     ::close(fd);
     return failed;
   }
   return file;
+}
+
+}  // namespace
+
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+  return openRegular(name, followLink, notRegular, size, "rb");
+}
+
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size) {
+  return openRegular(name, true, notRegular, size, "r");
 }
 
 Status copyFileMode(const char* from, const char* to) {
@@ -140,6 +156,18 @@ long openFileSize(FILE* file) {
   if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > LONG_MAX) return -1;
   return static_cast<long>(info.st_size);
+}
+
+OpenFileState openFileState(FILE* file, const char* /*name*/) {
+  OpenFileState state;
+  struct stat info;
+  if (::fstat(::fileno(file), &info) != 0) return state;
+  if (S_ISREG(info.st_mode) && info.st_size >= 0 &&
+      static_cast<unsigned long long>(info.st_size) <= LONG_MAX)
+    state.size = static_cast<long>(info.st_size);
+  state.writtenAgo =
+      static_cast<long long>(std::time(nullptr)) - static_cast<long long>(info.st_mtime);
+  return state;
 }
 
 int removeFile(const char* name) {

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <string>
 
+#include "lib/posix/lock_file.h"
 #include "lib/posix/posix_path.h"
 #include "lib/posix/semaphore_file.h"
 
@@ -43,17 +44,6 @@ std::string lockFileOf(const std::string& cfgFile) {
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   return directory + singleInstanceMutexName() + ".lock";
-}
-
-// 0 when the open file may be the lock: a regular file of this user that no
-// other user can open (a wider mode is narrowed); else the error to give.
-int32_t lockFileRefused(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  if (st.st_uid != ::geteuid()) return EPERM;
-  if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) return errno;
-  return 0;
 }
 
 }  // namespace
@@ -127,14 +117,9 @@ const char* singleInstanceMutexName() {
 }
 
 MutexSem singleInstanceLock(const std::string& cfgFile) {
-  // O_NONBLOCK: a FIFO planted under the name must not hold the run in open().
-  const int fd = ::open(lockFileOf(cfgFile).c_str(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return {-1, errno};
-  const int32_t refused = lockFileRefused(fd);
-  if (refused == 0) return {fd, 0};
-  ::close(fd);
-  return {-1, refused};
+  int32_t error = 0;
+  const int fd = openLockFile(lockFileOf(cfgFile), &error);
+  return {fd, error};
 }
 
 std::string singleInstanceLockDisplayName(const std::string& cfgFile) {

@@ -52,4 +52,10 @@ void walkDir(const char* pattern, const char* directory, WalkCallback callback, 
   walkSearches<Win32Walk>(pattern, directory, callback, user, recurse, directories);
 }
 
+// The system's search hands out files and directories only: a device has
+// no entry in a directory, and a link that leads nowhere is left out.
+std::vector<std::string> otherEntries(const char* /*pattern*/, const char* /*directory*/) {
+  return {};
+}
+
 }  // namespace linktrail

@@ -158,7 +158,10 @@ Result<FILE*> createNewFile(const char* name, const char* mode) {
   return file;
 }
 
-Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+namespace {
+
+Result<FILE*> openRegular(const char* name, bool followLink, bool* notRegular, long* size,
+                          const char* mode) {
   *notRegular = false;
   const DWORD attributes = ::GetFileAttributesA(name);
   if (!followLink && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -166,7 +169,9 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
     *notRegular = true;
     return Status::failure(name, kNotRegular);
   }
-  Result<FILE*> opened = openFile(name, "rb");
+  // A device (NUL, CON) or a pipe opens at once; only reading it would wait
+  // or never end.
+  Result<FILE*> opened = openFile(name, mode);
   if (!opened.ok()) return opened;
   FILE* file = opened.value();
   const long measured = openFileSize(file);
@@ -178,6 +183,16 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
   }
   if (size != nullptr) *size = measured;
   return file;
+}
+
+}  // namespace
+
+Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegular, long* size) {
+  return openRegular(name, followLink, notRegular, size, "rb");
+}
+
+Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size) {
+  return openRegular(name, true, notRegular, size, "r");
 }
 
 // A new file takes the directory's defaults, as the one it replaces had
@@ -227,6 +242,24 @@ long openFileSize(FILE* file) {
   // A long is 32 bits here: a larger file cannot be measured, as with ftell.
   if (size < 0 || size > LONG_MAX) return -1;
   return static_cast<long>(size);
+}
+
+OpenFileState openFileState(FILE* file, const char* /*name*/) {
+  OpenFileState state;
+  state.size = openFileSize(file);
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  FILETIME written{};
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileTime(handle, nullptr, nullptr, &written) == 0)
+    return state;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  // Both count 100-nanosecond steps since 1601 in UTC.
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<long long>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |
+                                  time.dwLowDateTime);
+  };
+  state.writtenAgo = (ticks(now) - ticks(written)) / 10000000;
+  return state;
 }
 
 int removeFile(const char* name) {
