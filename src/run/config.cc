@@ -270,7 +270,8 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       break;
     case Keyword::Address:
       // Every tree would be rooted at a wrong address: the run must not go on.
-      if (!scanNetworkAddress(value, &run.Address)) {
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->addressLine);
+      if (!scanNetworkAddress(value, &run.Address, &run.AddressZone)) {
         if (judge.check() != nullptr) {
           judge.add(std::string("Invalid address ") + value);
         } else {
@@ -282,11 +283,22 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       break;
     case Keyword::Nodelist:
       nodelistValue(run, value);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->nodelistLine);
       break;
-    case Keyword::SilentDays:
+    case Keyword::SilentDays: {
       // 0 is a valid value here, so a value without a number must not read as 0.
-      if (int32_t n = 0; scanInt(value, &n) != nullptr && n >= 0) run.SilentDays = n;
+      int32_t n = 0;
+      const char* end = scanInt(value, &n);
+      if (end != nullptr && n >= 0) {
+        run.SilentDays = n;
+        if (*skipBlanks(end) != '\0')
+          judge.add(std::string("SilentDays \"") + value + "\" is read as " + std::to_string(n));
+      } else {
+        judge.add(std::string("SilentDays \"") + value +
+                  "\" is not a number of 0 or more; the setting is unchanged");
+      }
       break;
+    }
   }
 }
 

@@ -131,7 +131,7 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
   return found;
 }
 
-int testConfiguration(RunState& run) {
+int testConfiguration(RunState& run, const MoreFindings& more) {
   const std::string config = run.cfgFile.value_or("");
   ConfigCheck check;
   std::string notRead;
@@ -157,6 +157,16 @@ int testConfiguration(RunState& run) {
     // The open has told it already.
     if (f.line == 0 && f.text == notRead) continue;
     findings.push_back(std::move(f));
+  }
+  if (notRead.empty()) {
+    // The sample's 0/0 is there for the sysop to fill in.
+    if (run.Address == NodeAddress{})
+      findings.push_back({check.addressLine, check.addressLine != 0
+                                                 ? "Address 0/0 is no node's address; every "
+                                                   "tree would be rooted at 0/0"
+                                                 : "no Address is set; every tree would be "
+                                                   "rooted at 0/0"});
+    if (more) more(run, check, &findings);
   }
   std::stable_sort(findings.begin(), findings.end(),
                    [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
