@@ -188,6 +188,13 @@ bool lockObtained(RunState& run, const std::string& lockName, LockKind kind,
                  "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
                  "nothing was done\n",
                  lockName.c_str(), kLockWaitMs / 1000);
+  else if (const std::string owner = otherOwnerOf(lockName.c_str()); !owner.empty())
+    // A sysop who ran it as root against the node user's files learns what
+    // to do, not only a number.
+    std::fprintf(run.errors,
+                 "Linktrail: cannot use the lock \"%s\": it belongs to the user %s, not to "
+                 "the user running the program; run the program as %s; nothing was done\n",
+                 lockName.c_str(), owner.c_str(), owner.c_str());
   else if (kind == LockKind::kSingleInstance)
     std::fprintf(run.errors,
                  "Linktrail: cannot use the single-instance lock \"%s\" (system error %d); "
