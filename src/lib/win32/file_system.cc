@@ -332,4 +332,8 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
   return names;
 }
 
+std::string otherOwnerOf(const char* /*name*/) {
+  return {};  // files have no owners this program could tell apart
+}
+
 }  // namespace linktrail
