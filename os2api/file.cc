@@ -38,6 +38,20 @@ APIRET DosDelete(PCSZ pszFile) {
   return ::unlink(path.c_str()) == 0 ? NO_ERROR : fileError(errno);
 }
 
+APIRET DosResetBuffer(HFILE hFile) {
+  // The emulated system's handles are the host's descriptors; "every file"
+  // is every file system the host has.
+  if (hFile == 0xFFFF) {
+    ::sync();
+    return NO_ERROR;
+  }
+  if (hFile > static_cast<HFILE>(INT_MAX) || ::fcntl(static_cast<int>(hFile), F_GETFD) < 0)
+    return ERROR_INVALID_HANDLE;
+  if (::fsync(static_cast<int>(hFile)) == 0) return NO_ERROR;
+  if (errno == EBADF || errno == EINVAL) return ERROR_INVALID_HANDLE;
+  return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+}
+
 APIRET DosReplaceModule(PCSZ pszOldModule, PCSZ pszNewModule, PCSZ /*pszBackupModule*/) {
   // This system keeps no module files open; without a replacement there is
   // nothing to let go of.
@@ -173,6 +187,10 @@ FILE* os2_fdopen(int handle, const char* mode) {
   for (const char* m = mode; *m != '\0'; ++m)
     if (*m != 't') hostMode += *m;
   return ::fdopen(handle, hostMode.c_str());
+}
+
+int os2_fileno(FILE* stream) {
+  return ::fileno(stream);
 }
 
 int os2_chsize(int handle, long size) {

@@ -40,11 +40,13 @@ constexpr APIRET ERROR_INVALID_HANDLE = 6;
 constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
 constexpr APIRET ERROR_NO_MORE_FILES = 18;
+constexpr APIRET ERROR_WRITE_FAULT = 29;
 constexpr APIRET ERROR_LOCK_VIOLATION = 33;
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_SEM_OWNER_DIED = 105;
 constexpr APIRET ERROR_OPEN_FAILED = 110;
 constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+constexpr APIRET ERROR_DISK_FULL = 112;
 constexpr APIRET ERROR_INVALID_NAME = 123;
 constexpr APIRET ERROR_INVALID_LEVEL = 124;
 constexpr APIRET ERROR_SEM_NOT_FOUND = 187;
@@ -185,6 +187,10 @@ constexpr ULONG HANDTYPE_FILE = 0x0000;
 constexpr ULONG HANDTYPE_DEVICE = 0x0001;
 constexpr ULONG HANDTYPE_PIPE = 0x0002;
 APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+// Writes the buffers of an open file to the disk; the handle 0xFFFF stands
+// for every file the process has open. ERROR_INVALID_HANDLE for a handle that
+// is not open, ERROR_WRITE_FAULT when the disk failed, ERROR_DISK_FULL.
+APIRET DosResetBuffer(HFILE hFile);
 
 // The clock.
 struct DATETIME {
@@ -228,6 +234,21 @@ constexpr int OS2_O_BINARY = 0x8000;
 int os2_sopen(const char* name, int oflag, int shflag, int pmode);
 FILE* os2_fdopen(int handle, const char* mode);
 int os2_close(int handle);
+// The handle of a stream, as the runtime's fileno gives it: the system's own
+// file handle (HFILE) of the open file.
+int os2_fileno(FILE* stream);
 // chsize: the file of an open handle cut or extended to `size` bytes; 0 on
 // success, -1 with errno set otherwise.
 int os2_chsize(int handle, long size);
+// Child programs, as the runtime starts them: pipe, dup, dup2 and read on
+// handles; spawnvp finds the program in the search path and starts it with
+// the argument vector (OS2_P_NOWAIT: at once, its process id returned), the
+// child getting its parent's handles; cwait waits for it and gives its exit
+// code. -1 with errno set when they fail (ENOENT: no such program).
+constexpr int OS2_P_NOWAIT = 1;
+int os2_pipe(int handles[2]);
+int os2_dup(int handle);
+int os2_dup2(int handle, int target);
+int os2_read(int handle, void* buffer, unsigned size);
+int os2_spawnvp(int mode, const char* name, const char* const argv[]);
+int os2_cwait(int* exitCode, int child);

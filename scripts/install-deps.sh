@@ -4,8 +4,9 @@
 #        scripts/install-deps.sh PACKAGE...     (just those, for the checks
 #                                                that need peers or tools)
 # "all" adds MinGW-w64 for the Win32 programs (x86-64 and i686), the 64-bit
-# Wine that runs the x86-64 one, and clang-format and clang-tidy for the
-# checks of scripts/ci-format.sh and scripts/ci-tidy.sh. Running the i686 program would need wine32
+# Wine that runs the x86-64 one, clang-format and clang-tidy for the
+# checks of scripts/ci-format.sh and scripts/ci-tidy.sh, and Graphviz, whose
+# dot the end-to-end tests of the route page start. Running the i686 program would need wine32
 # from the i386 architecture, which upgrades much of the base system; the
 # i686 program is therefore only built.
 set -euo pipefail
@@ -16,7 +17,7 @@ case $what in
     if [ "$what" = all ]; then
       packages+=(clang clang-format clang-tidy libclang-rt-dev libbenchmark-dev
                  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine
-                 crashmail faketime python3)
+                 crashmail faketime python3 graphviz)
     fi
     ;;
   *) packages=("$@") ;;

@@ -8,6 +8,7 @@
 #include "base/base_file.h"
 #include "base/file_names.h"
 #include "lib/file_system.h"
+#include "lib/new_file.h"
 #include "lib/owned.h"
 
 namespace linktrail {
@@ -56,37 +57,81 @@ void Area::loadBase(const std::string& dataDir) {
 }
 
 Status Area::saveBase(const std::string& dataDir) {
-  // The new base is written beside the old one and then takes its place, so
-  // a crash or a full disk during the write never costs the old routes.
-  if (!readStatus.ok()) return readStatus;  // the routes in the file are not ours to drop
-  const std::string name = baseFileName(dataDir, tag);
-  const std::string temp = baseTempFileName(name);
-  const std::vector<unsigned char> image = encodeBase(records);
-  autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
-  if (!file) return file.status();
-  // An empty base is a zero-length file: nothing to write.
-  Status written;
-  if (!image.empty() && std::fwrite(image.data(), 1, image.size(), file.get()) != image.size())
-    written = Status::lastSystemError(temp);
-  // Only a whole file takes the old one's place.
-  if (Status closed = file.closeWritten(temp); written.ok()) written = std::move(closed);
-  if (written.ok()) written = replaceFile(temp.c_str(), name.c_str());
-  if (!written.ok()) {
-    removeFile(temp.c_str());
-    return written;
-  }
-  changed = false;
-  return {};
+  Status failure;
+  const Status names =
+      saveBases(dataDir, {this}, [&](const Area&, const Status& why) { failure = why; });
+  return failure.ok() ? names : failure;
+}
+
+void Area::dropOld(uint32_t runDay) {
+  // Unsigned arithmetic on purpose: a lastSeen after today wraps to a huge
+  // age and is dropped, a negative keepDays becomes huge and keeps all.
+  const uint32_t keep = static_cast<uint32_t>(keepDays);
+  std::erase_if(records, [&](const link& r) { return runDay - r.lastSeen > keep; });
 }
 
 Status Area::purgeOld(const std::string& dataDir, uint32_t runDay) {
   if (!loaded) loadBase(dataDir);
   if (records.empty()) return {};
-  // Unsigned arithmetic on purpose: a lastSeen after today wraps to a huge
-  // age and is dropped, a negative keepDays becomes huge and keeps all.
-  const uint32_t keep = static_cast<uint32_t>(keepDays);
-  std::erase_if(records, [&](const link& r) { return runDay - r.lastSeen > keep; });
+  dropOld(runDay);
   return saveBase(dataDir);
+}
+
+Status saveBases(const std::string& dataDir, const std::vector<Area*>& areas,
+                 const std::function<void(const Area&, const Status&)>& failed,
+                 const std::function<void(const Area&)>& writing) {
+  // Each new base is written beside its old one and takes its place only
+  // once it is whole and on the disk, so that neither a crash, a full disk
+  // nor a power loss during the save costs the old routes. The data of all
+  // of them goes down at once (CommitBatch), then the renames.
+  CommitBatch batch(dataDir);
+  struct Written {
+    Area* area;
+    NewFile file;
+  };
+  std::vector<Written> written;
+  for (Area* area : areas) {
+    if (writing) writing(*area);
+    // The routes in a file that could not be read are not ours to drop.
+    if (!area->readStatus.ok()) {
+      failed(*area, area->readStatus);
+      continue;
+    }
+    const std::string name = baseFileName(dataDir, area->tag);
+    NewFile file(name, baseTempFileName(name), "wb");
+    if (!file) {
+      failed(*area, file.status());
+      continue;
+    }
+    const std::vector<unsigned char> image = encodeBase(area->records);
+    // An empty base is a zero-length file: nothing to write.
+    Status done;
+    if (!image.empty() && std::fwrite(image.data(), 1, image.size(), file.get()) != image.size())
+      done = Status::lastSystemError(file.temp());
+    if (done.ok()) done = file.finish(batch);
+    if (!done.ok()) {
+      failed(*area, done);
+      continue;
+    }
+    written.push_back({area, std::move(file)});
+  }
+  // Data that may not be on the disk never takes a base's name: every new
+  // base goes again, and the old ones stay.
+  if (const Status synced = batch.syncData(); !synced.ok()) {
+    for (Written& w : written) {
+      w.file.discard();
+      failed(*w.area, synced);
+    }
+    return {};
+  }
+  for (Written& w : written) {
+    if (const Status moved = w.file.commit(); !moved.ok()) {
+      failed(*w.area, moved);
+      continue;
+    }
+    w.area->changed = false;
+  }
+  return batch.syncNames();
 }
 
 }  // namespace linktrail

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,14 @@ class Area {
   // saveBase will not write over it.
   void loadBase(const std::string& dataDir);
   // Writes records to the base file beside the old one and puts it in its
-  // place; clears changed only when the new base is safely on disk. The
-  // failure, the old file as it was, when it could not be written.
+  // place, as saveBases does for one area; clears changed only when the new
+  // base took the old one's place. The failure, the old file as it was, when
+  // it could not be written, or the failure to put its name on the disk.
   Status saveBase(const std::string& dataDir);
-  // Loads the base if needed, drops the records not seen for more than
-  // keepDays days and saves what stays (nothing is saved for an empty base);
-  // the failure of saveBase.
+  // Drops the records not seen for more than keepDays days before runDay.
+  void dropOld(uint32_t runDay);
+  // Loads the base if needed, drops the old records (dropOld) and saves what
+  // stays (nothing is saved for an empty base); the failure of saveBase.
   Status purgeOld(const std::string& dataDir, uint32_t runDay);
 
   std::string tag;        // area key with "/" turned into "."
@@ -43,5 +46,17 @@ class Area {
   int32_t ownNet = 0;   // 0: the net of the Address setting
   int32_t ownNode = 0;  // 0: the node of the Address setting
 };
+
+// Saves the bases of `areas` (their files in dataDir) together: each written
+// beside its old one (`writing` is told before each area, for the progress),
+// the data of all on the disk at once, then each put in its old one's place
+// and the new names put on the disk (CommitBatch, lib/file_system.h). An area
+// whose base took the old one's place loses its changed mark; one whose base
+// could not be saved goes to `failed` with the reason, its old file as it
+// was. The result is the failure to put the new names on the disk, after
+// which the new bases are in place but not yet safe from a power loss.
+Status saveBases(const std::string& dataDir, const std::vector<Area*>& areas,
+                 const std::function<void(const Area&, const Status&)>& failed,
+                 const std::function<void(const Area&)>& writing = {});
 
 }  // namespace linktrail

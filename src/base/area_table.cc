@@ -1,5 +1,7 @@
 #include "base/area_table.h"
 
+#include <vector>
+
 #include "base/file_names.h"
 
 namespace linktrail {
@@ -33,18 +35,27 @@ void AreaTable::index() {
 }
 
 bool AreaTable::saveChanged(const std::string& dataDir, FILE* console,
-                            const std::function<void(const Area&, const Status&)>& failed) {
+                            const std::function<void(const Area&, const Status&)>& failed,
+                            const std::function<void(const Status&)>& unsynced) {
   bool saved = true;
   std::fputs("Save  ptb files: ", console);
   std::fflush(console);
-  for (auto& [key, area] : areas_) {
-    if (!area.changed) continue;
-    std::fputs(".", console);
-    std::fflush(console);
-    if (const Status written = area.saveBase(dataDir); !written.ok()) {
-      saved = false;
-      if (failed) failed(area, written);
-    }
+  std::vector<Area*> changed;
+  for (auto& [key, area] : areas_)
+    if (area.changed) changed.push_back(&area);
+  const Status names = saveBases(
+      dataDir, changed,
+      [&](const Area& area, const Status& failure) {
+        saved = false;
+        if (failed) failed(area, failure);
+      },
+      [&](const Area&) {
+        std::fputs(".", console);
+        std::fflush(console);
+      });
+  if (!names.ok()) {
+    saved = false;
+    if (unsynced) unsynced(names);
   }
   std::fputs("\n", console);
   std::fflush(console);

@@ -41,11 +41,14 @@ class AreaTable {
   std::size_t size() const { return areas_.size(); }
 
   // The save pass: "Save  ptb files: ", one "." per changed area as its base
-  // is written, then a line end; every piece flushed to `console`. A base
-  // that cannot be written keeps its changed mark and goes to `failed` with
-  // the failure at once; true when every base was written.
+  // is written, then a line end; every piece flushed to `console`. The bases
+  // are saved together (saveBases): one that cannot be saved keeps its
+  // changed mark and goes to `failed` with the failure, and a failure to put
+  // the new names on the disk goes to `unsynced`. true when every base was
+  // saved and is on the disk.
   bool saveChanged(const std::string& dataDir, FILE* console,
-                   const std::function<void(const Area&, const Status&)>& failed = {});
+                   const std::function<void(const Area&, const Status&)>& failed = {},
+                   const std::function<void(const Status&)>& unsynced = {});
 
  private:
   void index();

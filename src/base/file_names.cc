@@ -68,8 +68,8 @@ std::string webPictureName(int number) {
   return "area-" + std::to_string(number) + ".svg";
 }
 
-std::string webGraphErrorFileName(const std::string& webDir) {
-  return webDir + "dot.err";
+std::string viewTempFileName(const std::string& viewFile) {
+  return viewFile + ".tmp";
 }
 
 }  // namespace linktrail

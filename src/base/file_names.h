@@ -39,13 +39,13 @@ std::string configBackupFileName(const std::string& configFile);
 // The route views on request: beside the report, DataDir + tag + ".txt" (the
 // text view) and + ".dot" (the link graph); in the directory of the web page
 // (ending in "\" or "/"), "index.html" and one "area-N.dot" and "area-N.svg"
-// per area, numbered in table order, so that no area tag reaches the shell
-// that runs Graphviz; "dot.err" holds Graphviz's complaints while it runs.
+// per area, numbered in table order, so that the page's names are the same
+// whatever the tags. Each is written under its temporary name first.
 std::string viewFileName(const std::string& dataDir, const std::string& tag);
 std::string graphFileName(const std::string& dataDir, const std::string& tag);
 std::string webPageFileName(const std::string& webDir);
 std::string webGraphFileName(const std::string& webDir, int number);
 std::string webPictureName(int number);  // relative to the page
-std::string webGraphErrorFileName(const std::string& webDir);
+std::string viewTempFileName(const std::string& viewFile);
 
 }  // namespace linktrail

@@ -36,10 +36,11 @@ void sweepEmptyBases(const std::string& dataDir) {
 void cleanBases(RunState& run) {
   say(run, "Clean ptb files: ");
   std::vector<std::string> deadAreas;
+  std::vector<Area*> aged;
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
     const bool reportedByScan = area.loaded;
-    const Status saved = area.purgeOld(run.DataDir, run.runDay);
+    if (!area.loaded) area.loadBase(run.DataDir);
     if (!area.readStatus.ok()) {
       // A base that cannot be read is not empty: its area is not dead.
       if (!reportedByScan)
@@ -48,10 +49,11 @@ void cleanBases(RunState& run) {
                           area.readStatus.reason().c_str());
       continue;
     }
-    if (!saved.ok())
-      reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
-                        systemBaseFileName(run.DataDir, area.tag).c_str(), saved.reason().c_str());
-    if (!area.records.empty()) continue;
+    area.dropOld(run.runDay);
+    if (!area.records.empty()) {
+      aged.push_back(&area);
+      continue;
+    }
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.
     const std::string base = baseFileName(run.DataDir, area.tag);
@@ -66,6 +68,12 @@ void cleanBases(RunState& run) {
                   escapeControls(key).c_str(), systemName(run.cfgFile->c_str()).c_str());
     deadAreas.push_back(key);
   }
+  // The aged bases are saved together, as the save pass saves its own.
+  const Status names = saveBases(run.DataDir, aged, [&](const Area& area, const Status& failure) {
+    reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
+                      systemBaseFileName(run.DataDir, area.tag).c_str(), failure.reason().c_str());
+  });
+  if (!names.ok()) reportUnsynced(run, names);
   sweepEmptyBases(run.DataDir);
   if (!deadAreas.empty()) autoKill(run, deadAreas);
   say(run, "\n");

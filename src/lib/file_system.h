@@ -75,7 +75,8 @@ int removeFile(const char* name);
 Status renameFile(const char* from, const char* to);
 
 // Puts `from` in the place of `to`, replacing it; atomic where the system can
-// do that. A failure names `from`.
+// do that, and on Win32 written through to the disk before it returns
+// (CommitBatch). A failure names `from`.
 Status replaceFile(const char* from, const char* to);
 
 // Cuts a file back to `size` bytes, undoing an append that did not complete.
@@ -112,5 +113,52 @@ std::string programFile(const char* argv0);
 // in "\" or is empty for the current one) that match `pattern`, in the order
 // the system returns them. Hidden, system and directory entries are left out.
 std::vector<std::string> findFiles(const char* directory, const char* pattern);
+
+// The files a run writes whole and puts in the place of old ones (bases,
+// reports, the configuration), made to survive a power loss in the standard
+// way: each file's data on the disk before it takes the old one's name, the
+// directory's new names on the disk after the last rename, and only then
+// whatever the new files stand in for (the packets whose routes they hold)
+// deleted. One batch serves every file written into one directory in a pass:
+//   written() for each file, after its last write and before it is closed;
+//   syncData() once, before the first of them is renamed;
+//   syncNames() once, after the last rename.
+// How each system does it:
+//   POSIX  the directory is opened with the batch, syncData() is one syncfs
+//          of its file system (which also answers for a write-back that
+//          failed since then), syncNames() the directory's fsync;
+//   Win32  written() is FlushFileBuffers of the file, replaceFile writes the
+//          move through, the other steps have nothing left to do;
+//   OS/2   written() is DosResetBuffer of the file, syncNames() the
+//          DosResetBuffer of every file (0xFFFF): the system has no call
+//          that syncs one directory, and that one has the file systems
+//          write out all they hold.
+// A batch without a file written does nothing. A failure names the file, or
+// for syncData() and syncNames() the directory.
+class CommitBatch {
+ public:
+  // `directory` ends in "\" or is empty for the current one.
+  explicit CommitBatch(std::string directory);
+  ~CommitBatch();
+  CommitBatch(const CommitBatch&) = delete;
+  CommitBatch& operator=(const CommitBatch&) = delete;
+
+  // The stream of a file written for the batch, flushed, its data on its way
+  // to the disk (on it, where the system does that per file).
+  Status written(FILE* file, const std::string& name);
+  // The data of every file written for the batch on the disk.
+  Status syncData();
+  // The names renamed or made in the directory on the disk.
+  Status syncNames();
+
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string directory_;
+  // POSIX: the directory, opened before any file was written.
+  [[maybe_unused]] int handle_ = -1;
+  Status opened_;  // POSIX: why it could not be opened
+  bool any_ = false;
+};
 
 }  // namespace linktrail

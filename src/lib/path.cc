@@ -23,4 +23,10 @@ std::string withoutTrailingSeparator(const char* path) {
   return name;
 }
 
+std::string directoryOf(const std::string& file) {
+  const std::size_t slash = file.find_last_of("\\/");
+  if (slash == std::string::npos) return ".\\";
+  return file.substr(0, slash + 1);
+}
+
 }  // namespace linktrail

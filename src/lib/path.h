@@ -16,4 +16,8 @@ std::string replaceExtension(const std::string& path, const char* ext);
 // or "/" it ends in, which names no file; a drive's root ("C:\") keeps it.
 std::string withoutTrailingSeparator(const char* path);
 
+// The directory a file name lies in, in the program's convention ("\" at
+// the end), or ".\" for a bare name.
+std::string directoryOf(const std::string& file);
+
 }  // namespace linktrail

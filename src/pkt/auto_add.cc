@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "lib/date_time.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
+#include "lib/path.h"
 #include "pkt/area_revival.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
@@ -79,6 +81,9 @@ bool appendAreaLine(RunState& run, const std::string& key) {
         lineOpen = std::fgetc(current.get()) != '\n';
     }
   }
+  // The AREA lines go to the disk together, before the packets that asked
+  // for them (savePass).
+  if (!run.areaLines) run.areaLines = std::make_unique<CommitBatch>(directoryOf(*run.cfgFile));
   autoPtr<FILE> cfg(name, "a");
   const bool opened = static_cast<bool>(cfg);
   Status written = cfg.status();
@@ -86,7 +91,8 @@ bool appendAreaLine(RunState& run, const std::string& key) {
     if (lineOpen) std::fputs("\n", cfg.get());
     if (!run.NoComment) std::fprintf(cfg.get(), "; Autoadded at  %s\n", dateTimeText().c_str());
     writeAreaLine(cfg.get(), key, run.Default);
-    written = cfg.closeWritten(name);
+    written = run.areaLines->written(cfg.get(), name);
+    if (Status closed = cfg.closeWritten(name); written.ok()) written = std::move(closed);
   }
   if (written.ok()) {
     ++run.newAreaCount;

@@ -182,18 +182,31 @@ void scanPackets(RunState& run) {
 
 void savePass(RunState& run) {
   const bool saved = run.AreaTable.saveChanged(
-      run.DataDir, run.console, [&](const Area& area, const Status& failure) {
+      run.DataDir, run.console,
+      [&](const Area& area, const Status& failure) {
         reportFileFailure(run, "Linktrail: cannot save %s: %s\n",
                           systemBaseFileName(run.DataDir, area.tag).c_str(),
                           failure.reason().c_str());
-      });
-  // The packets stay when any base is not saved, or could not be read so that
-  // its area took no routes: their routes are not all on disk, and the next
-  // run reads them again (a hop seen twice on one day changes nothing).
+      },
+      [&](const Status& failure) { reportUnsynced(run, failure); });
+  bool areaLinesDown = true;
+  if (run.areaLines) {
+    if (const Status synced = run.areaLines->syncData(); !synced.ok()) {
+      areaLinesDown = false;
+      reportFileFailure(run, "Linktrail: cannot sync %s: %s\n",
+                        systemName(run.cfgFile->c_str()).c_str(), synced.reason().c_str());
+    }
+    run.areaLines.reset();
+  }
+  // The packets stay when any base is not saved or its name not on the disk,
+  // when an AREA line they asked for is not on the disk, or a base could not
+  // be read so that its area took no routes: their routes are not all on the
+  // disk, and the next run reads them again (a hop seen twice on one day
+  // changes nothing).
   const bool allRead =
       std::none_of(run.AreaTable.begin(), run.AreaTable.end(),
                    [](const auto& entry) { return !entry.second.readStatus.ok(); });
-  if (saved && allRead)
+  if (saved && areaLinesDown && allRead)
     for (const std::string& name : run.readPackets) removeFile(name.c_str());
   run.readPackets.clear();
 }

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "base/file_names.h"
 #include "lib/file_system.h"
-#include "lib/owned.h"
 #include "lib/wild_match.h"
 #include "report/chain.h"
 #include "report/print_chain.h"
+#include "run/new_files.h"
 
 namespace linktrail {
 
@@ -17,20 +18,9 @@ namespace {
 
 constexpr std::size_t kLevelMarks = 256;
 
-}  // namespace
-
-void buildReports(RunState& run) {
-  if (!run.buildMask) return;
-  say(run, "Build pth files: ");
-  for (auto& [key, area] : run.AreaTable) {
-    if (wildMatch(run.buildMask->c_str(), key.c_str(), kFoldCase) != kWildMatched) continue;
-    say(run, ".");
-    writeReport(run, key, area);
-  }
-  say(run, "\n");
-}
-
-void writeReport(RunState& run, const std::string& key, Area& area) {
+// Writes the report of one area under its temporary name and keeps it among
+// the pass's new files; nothing for an area without records.
+void draftReport(RunState& run, const std::string& key, Area& area, NewFiles& files) {
   if (!area.loaded) area.loadBase(run.DataDir);
   // An area without records keeps whatever report an earlier run left.
   if (area.records.empty()) return;
@@ -41,15 +31,13 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   buildChain(root, work);
 
   // Binary mode with explicit CR LF: the report is the same file on every
-  // build, as the DOS-family systems write text files.
-  // It is written beside the old report and takes its place only whole, so
-  // that a full disk or a kill never leaves a cut report.
+  // build, as the DOS-family systems write text files. It takes the old
+  // report's place only whole and on the disk, so that neither a kill, a
+  // full disk nor a power loss ever leaves a cut report.
   const std::string name = reportFileName(run.DataDir, area.tag);
-  const std::string temp = reportTempFileName(name);
-  autoPtr<FILE> file(createNewFile(temp.c_str(), "wb"));
+  NewFile file(name, reportTempFileName(name), "wb");
   if (!file) {
-    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", systemName(temp.c_str()).c_str(),
-                      file.status().reason().c_str());
+    reportUnwritten(run, file.temp(), file.status());
     return;
   }
   const int header = std::fprintf(file.get(), "/*{\r\n  Path for %s:\r\n", key.c_str());
@@ -57,18 +45,28 @@ void writeReport(RunState& run, const std::string& key, Area& area) {
   int depth = 1;
   printChain(file.get(), root, true, depth, lastAtLevel, run.Shift,
              kMaxReportBytes - static_cast<std::size_t>(std::max(header, 0)));
-  if (const Status closed = file.closeWritten(temp); !closed.ok()) {
-    removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot write %s: %s\n", systemName(temp.c_str()).c_str(),
-                      closed.reason().c_str());
-    return;
+  keepDraft(run, files, std::move(file));
+}
+
+}  // namespace
+
+void buildReports(RunState& run) {
+  if (!run.buildMask) return;
+  say(run, "Build pth files: ");
+  NewFiles files(run.DataDir);
+  for (auto& [key, area] : run.AreaTable) {
+    if (wildMatch(run.buildMask->c_str(), key.c_str(), kFoldCase) != kWildMatched) continue;
+    say(run, ".");
+    draftReport(run, key, area, files);
   }
-  if (const Status replaced = replaceFile(temp.c_str(), name.c_str()); !replaced.ok()) {
-    removeFile(temp.c_str());
-    reportFileFailure(run, "Linktrail: cannot put %s in the place of %s: %s\n",
-                      systemName(temp.c_str()).c_str(), systemName(name.c_str()).c_str(),
-                      replaced.reason().c_str());
-  }
+  commitFiles(run, files);
+  say(run, "\n");
+}
+
+void writeReport(RunState& run, const std::string& key, Area& area) {
+  NewFiles files(run.DataDir);
+  draftReport(run, key, area, files);
+  commitFiles(run, files);
 }
 
 }  // namespace linktrail

@@ -6,6 +6,7 @@
 
 #include "lib/file_system.h"
 #include "lib/owned.h"
+#include "lib/path.h"
 #include "run/config_file.h"
 #include "run/exit_status.h"
 
@@ -17,14 +18,6 @@ std::string quoted(const std::string& name) {
   std::string text(1, '"');
   text.append(systemName(name.c_str())).push_back('"');
   return text;
-}
-
-// The directory a file name lies in, in the program's convention ("\" at
-// the end), or ".\" for a bare name.
-std::string directoryOf(const std::string& file) {
-  const std::size_t slash = file.find_last_of("\\/");
-  if (slash == std::string::npos) return ".\\";
-  return file.substr(0, slash + 1);
 }
 
 // Lines ended by CR alone (an old Macintosh editor's) are read as one

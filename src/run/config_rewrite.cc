@@ -5,6 +5,7 @@
 #include "base/file_names.h"
 #include "lib/ascii.h"
 #include "lib/owned.h"
+#include "lib/path.h"
 #include "run/config_piece.h"
 
 namespace linktrail {
@@ -26,8 +27,8 @@ bool fileExists(const std::string& name) {
   return static_cast<bool>(autoPtr<FILE>(name.c_str(), "rb"));
 }
 
-// Copies a file byte for byte; a partial copy is removed again.
-Status copyFile(const std::string& from, const std::string& to) {
+// Copies a file byte for byte, for `batch`; a partial copy is removed again.
+Status copyFile(const std::string& from, const std::string& to, CommitBatch& batch) {
   autoPtr<FILE> in(from.c_str(), "rb");
   if (!in) return in.status();
   autoPtr<FILE> out(createNewFile(to.c_str(), "wb"));
@@ -41,14 +42,16 @@ Status copyFile(const std::string& from, const std::string& to) {
     }
   }
   if (copied.ok() && std::ferror(in.get()) != 0) copied = Status::lastSystemError(from);
+  if (copied.ok()) copied = batch.written(out.get(), to);
   if (Status closed = out.closeWritten(to); copied.ok()) copied = std::move(closed);
   if (!copied.ok()) removeFile(to.c_str());
   return copied;
 }
 
-// Writes the new text into the temporary file. A failure names the file it
-// is about, the configuration or the temporary file.
-Status writeRewrite(const std::string& config, const std::string& temp, ConfigRewriter& rewriter) {
+// Writes the new text into the temporary file, for `batch`. A failure names
+// the file it is about, the configuration or the temporary file.
+Status writeRewrite(const std::string& config, const std::string& temp, ConfigRewriter& rewriter,
+                    CommitBatch& batch) {
   autoPtr<FILE> in(config.c_str(), "r");
   if (!in) return in.status();
   autoPtr<FILE> out(createNewFile(temp.c_str(), "w"));
@@ -59,7 +62,9 @@ Status writeRewrite(const std::string& config, const std::string& temp, ConfigRe
   while (readRawPiece(in.get(), &piece)) rewriter.piece(out.get(), piece);
   rewriter.finish(out.get());
   if (std::ferror(in.get()) != 0) return Status::lastSystemError(config);
-  if (Status closed = out.closeWritten(temp); !closed.ok()) return closed;
+  Status closed = batch.written(out.get(), temp);
+  if (Status done = out.closeWritten(temp); closed.ok()) closed = std::move(done);
+  if (!closed.ok()) return closed;
   // The new text keeps the old file's permissions (a read-only one stays so);
   // a failure there is one of the new text's.
   if (const Status kept = copyFileMode(config.c_str(), temp.c_str()); !kept.ok())
@@ -87,7 +92,10 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
     return false;
   }
 
-  if (const Status written = writeRewrite(config, temp, rewriter); !written.ok()) {
+  // The new text and the backup are on the disk before the new text takes
+  // the configuration's name, and that name is after it.
+  CommitBatch batch(directoryOf(config));
+  if (const Status written = writeRewrite(config, temp, rewriter, batch); !written.ok()) {
     removeFile(temp.c_str());
     if (written.file() == config)
       reportFileFailure(run, "Linktrail: cannot read %s: %s; it is unchanged\n",
@@ -104,7 +112,7 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
   removeFile(backup.c_str());
   // The copy is as private as the file: a 0600 configuration's old text
   // must not turn up readable to all.
-  Status kept = copyFile(config, backup);
+  Status kept = copyFile(config, backup, batch);
   if (kept.ok()) kept = copyFileMode(cfg, backup.c_str());
   if (!kept.ok()) {
     removeFile(temp.c_str());
@@ -112,8 +120,17 @@ bool rewriteConfig(RunState& run, ConfigRewriter& rewriter, ReplaceOperation rep
                       shownConfig.c_str(), shownBackup.c_str(), kept.reason().c_str());
     return false;
   }
+  if (const Status synced = batch.syncData(); !synced.ok()) {
+    removeFile(temp.c_str());
+    reportFileFailure(run, "Linktrail: cannot write %s: %s; %s is unchanged\n", shownTemp.c_str(),
+                      synced.reason().c_str(), shownConfig.c_str());
+    return false;
+  }
   const Status replaced = replace(temp.c_str(), cfg);
-  if (replaced.ok()) return true;
+  if (replaced.ok()) {
+    if (const Status names = batch.syncNames(); !names.ok()) reportUnsynced(run, names);
+    return true;
+  }
   const std::string reason = replaced.reason();
 
   // A system that cannot replace in one step may have let go of the old file

@@ -7,6 +7,7 @@
 
 #include "base/day_number.h"
 #include "lib/date_time.h"
+#include "lib/file_system.h"
 #include "run/exit_status.h"
 
 namespace linktrail {
@@ -124,6 +125,13 @@ void reportFileFailure(RunState& run, const char* format, ...) {
   va_start(args, format);
   reportErrorList(run, format, args);
   va_end(args);
+}
+
+void reportUnsynced(RunState& run, const Status& failure) {
+  const std::string& directory = failure.file();
+  reportFileFailure(run, "Linktrail: cannot sync %s: %s\n",
+                    directory.empty() ? "." : systemName(directory.c_str()).c_str(),
+                    failure.reason().c_str());
 }
 
 int exitStatus(const RunState& run) {

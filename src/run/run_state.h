@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "base/area_table.h"
 #include "base/node_address.h"
 #include "base/route_numbers.h"
+#include "lib/file_system.h"
 #include "lib/owned.h"
+#include "lib/status.h"
 
 namespace linktrail {
 
@@ -90,6 +93,9 @@ struct RunState {
   // With KillPkt, the packets the scan read whole, deleted once the save
   // pass has written every base.
   std::vector<std::string> readPackets;
+  // The AREA lines the scan appended to the configuration file: put on the
+  // disk by the save pass, before it deletes a packet that asked for one.
+  std::unique_ptr<CommitBatch> areaLines;
   ReadAheadSettings readAhead;
 
   // What went wrong, for the exit status (exitStatus below).
@@ -140,6 +146,11 @@ void reportFileFailure(RunState& run, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+
+// Reports the failure of a CommitBatch to put the names of its directory
+// (the failure's file) on the disk, as reportFileFailure does: the files are
+// in their places, but not yet safe from a power loss.
+void reportUnsynced(RunState& run, const Status& failure);
 
 // The exit status of a run that went through its passes.
 int exitStatus(const RunState& run);

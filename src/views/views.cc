@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,7 +11,9 @@
 #include "base/file_names.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
+#include "lib/process.h"
 #include "lib/wild_match.h"
+#include "run/new_files.h"
 #include "views/dot_view.h"
 #include "views/nodelist.h"
 #include "views/nodelist_file.h"
@@ -44,20 +45,6 @@ bool matches(const std::optional<std::string>& mask, const std::string& key) {
   return wildMatch(mask->c_str(), key.c_str(), kFoldCase) == kWildMatched;
 }
 
-// The messages of the views name the file alone: the failure's reason is
-// not shown.
-Status writeWhole(const std::string& name, const char* mode, const std::string& text) {
-  // The view files lie in the data directory beside the bases: a link
-  // planted under their names is replaced, never written through.
-  autoPtr<FILE> file(createNewFile(name.c_str(), mode));
-  if (!file) return file.status();
-  Status written;
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
-    written = Status::lastSystemError(name);
-  Status closed = file.closeWritten(name);
-  return written.ok() ? closed : written;
-}
-
 void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
   bool first = true;
   for (auto& [key, area] : run.AreaTable) {
@@ -74,6 +61,9 @@ void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
 
 void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names) {
   say(run, "Write view files: ");
+  // The view files lie in the data directory beside the bases and go there
+  // as the reports do: whole, on the disk, never through a planted link.
+  NewFiles files(run.DataDir);
   for (auto& [key, area] : run.AreaTable) {
     if (!matches(run.viewMask, key)) continue;
     say(run, ".");
@@ -82,35 +72,40 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
     // The text view in text mode: the platform's line ends, as a terminal
     // or an editor there expects them.
     const std::string text = viewFileName(run.DataDir, area.tag);
-    if (!writeWhole(text, "w", textView(key, view, style, names)).ok())
-      reportFileFailure(run, "Cannot write view file: %s\n", systemName(text.c_str()).c_str());
+    draftFile(run, files, text, viewTempFileName(text), "w", textView(key, view, style, names));
     const std::string graph = graphFileName(run.DataDir, area.tag);
-    if (!writeWhole(graph, "wb", dotView(key, view, names)).ok())
-      reportFileFailure(run, "Cannot write view file: %s\n", systemName(graph.c_str()).c_str());
+    draftFile(run, files, graph, viewTempFileName(graph), "wb", dotView(key, view, names));
   }
+  commitFiles(run, files);
   say(run, "\n");
 }
 
-// Has Graphviz draw a DOT file as SVG; false when dot is missing or failed.
-// The names go through the shell, so only names it passes on as they are.
-bool drawPicture(const std::string& dotFile, const std::string& svgFile,
-                 const std::string& errorFile) {
-  std::string in;
-  std::string out;
-  std::string err;
-  if (!systemFullPath(dotFile.c_str(), &in) || !systemFullPath(svgFile.c_str(), &out) ||
-      !systemFullPath(errorFile.c_str(), &err))
+// Has Graphviz draw the DOT file written under `graph` (finished, not yet in
+// its place) as the picture `picture` among the page's new files: dot reads
+// the graph on its standard input and writes the SVG on its standard output
+// into a new file of ours, and no shell or name of ours is between. False
+// when dot is missing or failed; what it said goes, its exit status tells.
+bool drawPicture(RunState& run, NewFiles& files, const std::string& graph,
+                 const std::string& picture) {
+  // A link planted under the graph's name meanwhile is not followed: its
+  // target would end up drawn on the page.
+  bool notRegular = false;
+  autoPtr<FILE> in(openRegularFile(graph.c_str(), false, &notRegular));
+  if (!in) return false;
+  NewFile svg(picture, viewTempFileName(picture), "wb");
+  if (!svg) {
+    reportUnwritten(run, svg.temp(), svg.status());
+    files.failed = true;
     return false;
-  for (const std::string* name : {&in, &out, &err})
-    for (const char c : *name)
-      if (static_cast<unsigned char>(c) < 0x20 ||
-          std::string("\"$`%!").find(c) != std::string::npos)
-        return false;
-  const std::string command = "dot -Tsvg -o \"" + out + "\" \"" + in + "\" 2>\"" + err + "\"";
-  const int status = std::system(command.c_str());
-  removeFile(errorFile.c_str());
-  autoPtr<FILE> picture(svgFile.c_str(), "rb");
-  return status == 0 && static_cast<bool>(picture);
+  }
+  const Result<ProcessEnd> drawn = runProcess({"dot", "-Tsvg"}, in.get(), svg.get());
+  if (!drawn.ok() || drawn.value().status != 0) return false;
+  // No bytes are no picture: a dot that cannot reach its standard output
+  // (as a host program Wine starts for the Win32 build) still ends with 0.
+  if (openFileSize(svg.get()) <= 0) return false;
+  const std::size_t before = files.drafts.size();
+  keepDraft(run, files, std::move(svg));
+  return files.drafts.size() > before;
 }
 
 void writeWebPage(RunState& run, const Nodelist* names) {
@@ -118,6 +113,10 @@ void writeWebPage(RunState& run, const Nodelist* names) {
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   say(run, "Write web page: ");
   WebPage page("Routes of " + addressText(run.Address));
+  // Every file of the page is new, and they take the places of the old ones
+  // together, once all are whole and on the disk: a page that cannot be
+  // written leaves the previous one as it was.
+  NewFiles files(dir);
   // Graphviz is tried once; when it does not run, no area gets a picture.
   bool drawing = true;
   int number = 0;
@@ -131,19 +130,19 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     }
     const std::string graph = webGraphFileName(dir, number);
     std::string picture;
-    if (!writeWhole(graph, "wb", dotView(key, view, names)).ok()) {
-      reportFileFailure(run, "Cannot write view file: %s\n", systemName(graph.c_str()).c_str());
-    } else if (drawing && worthAPicture(view)) {
+    if (draftFile(run, files, graph, viewTempFileName(graph), "wb", dotView(key, view, names)) &&
+        drawing && worthAPicture(view)) {
       std::fflush(run.console);
       picture = webPictureName(number);
-      drawing = drawPicture(graph, dir + picture, webGraphErrorFileName(dir));
+      const std::string written = files.drafts.back().temp();
+      drawing = drawPicture(run, files, written, dir + picture);
       if (!drawing) picture.clear();
     }
     page.addArea(key, view, names, picture);
   }
   const std::string index = webPageFileName(dir);
-  if (!writeWhole(index, "wb", page.text()).ok())
-    reportFileFailure(run, "Cannot write view file: %s\n", systemName(index.c_str()).c_str());
+  draftFile(run, files, index, viewTempFileName(index), "wb", page.text());
+  commitFiles(run, files, true);
   say(run, "\n");
 }
 

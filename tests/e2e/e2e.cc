@@ -116,11 +116,18 @@ RunResult Scratch::run(const std::vector<std::string>& args, bool asOwner, int s
 }
 
 EnvVar::EnvVar(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    had_ = true;
+    old_ = old;
+  }
   ::setenv(name, value.c_str(), 1);
 }
 
 EnvVar::~EnvVar() {
-  ::unsetenv(name_);
+  if (had_)
+    ::setenv(name_, old_.c_str(), 1);
+  else
+    ::unsetenv(name_);
 }
 
 std::string build() {
@@ -197,6 +204,10 @@ uint32_t today() {
   const int64_t m = month + 12 * a - 3;
   return static_cast<uint32_t>(parts.tm_mday + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 +
                                y / 400 - 32045 - 1);
+}
+
+bool graphvizInstalled() {
+  return build() != "win32" && std::system("command -v dot >/dev/null 2>&1") == 0;
 }
 
 }  // namespace linktrail::e2e

@@ -12,7 +12,8 @@
 
 namespace linktrail::e2e {
 
-// An environment variable set for the runs of one test, and unset after it.
+// An environment variable set for the runs of one test, and put back as it
+// was after it (unset, or its old value, as WINEDEBUG has for the Win32 runs).
 class EnvVar {
  public:
   EnvVar(const char* name, const std::string& value);
@@ -22,6 +23,8 @@ class EnvVar {
 
  private:
   const char* name_;
+  bool had_ = false;
+  std::string old_;
 };
 
 struct RunResult {
@@ -83,5 +86,9 @@ std::vector<std::string> besideDataLock(std::vector<std::string> names);
 std::string shown(std::string name);
 // Today's day number as the program computes it.
 uint32_t today();
+// Whether the program under test finds Graphviz's dot: when the host has it
+// in its search path, but for the Win32 program, whose search path under
+// Wine is the emulated system's own.
+bool graphvizInstalled();
 
 }  // namespace linktrail::e2e

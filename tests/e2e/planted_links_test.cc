@@ -1,9 +1,11 @@
 // Links planted, from outside the program, under every name a run removes
 // or creates: the packets KillPkt deletes, the dead area's files, the empty
-// base swept, the temporaries and backups, and the views. Every
-// program removes the name, never what a link points to, and writes a new
-// file in the place of a link instead of through it, so the run goes exactly
-// as it would without the links, and so does the next one. Win32 programs
+// base swept, the temporaries and backups, the views and the page with its
+// pictures. Every program removes the name, never what a link points to, and
+// writes a new file in the place of a link instead of through it, so the run
+// goes exactly as it would without the links, and so does the next one. A
+// name the run no longer uses (the file Graphviz's errors once went to) is
+// left as it is, link and all. Win32 programs
 // under Wine see a link to a file as that file, and deleting the name there
 // deletes its target: this is the case the test is for.
 #include <gtest/gtest.h>
@@ -24,33 +26,50 @@ namespace fs = std::filesystem;
 // A name the run reads and then removes holds the file's bytes (a link
 // points to a file of those bytes); a name the run only writes holds
 // nothing (a link points to a file of its own, or nowhere).
+enum Use {
+  kWritten,
+  kRead,
+  kDrawn,  // written when Graphviz draws the page's pictures
+  kNever,
+};
+
 struct Name {
   const char* name;
   const char* what;
-  bool read;
+  Use use;
   std::string bytes;
+  bool read() const { return use == kRead; }
 };
 
 std::vector<Name> plantedNames() {
   std::vector<Name> names = {
-      {"in/a.pkt", "a packet read whole, deleted by KillPkt", true,
+      {"in/a.pkt", "a packet read whole, deleted by KillPkt", kRead,
        test::packet({test::echoMessage("KNOWN", {"5020/2"}),
                      test::echoMessage("OTHER", {"5020/3", "5020/4"})})},
-      {"in/bad.pkt", "a faulty packet, deleted by KillPkt", true, "not a packet"},
-      {"data/GONE.pth", "the report of an area that dies", true, "an old report\n"},
-      {"data/ORPHAN.ptb", "an empty base of no area, swept", true, ""},
-      {"t.bak", "the configuration's backup", false, ""},
-      {"t.$$$", "the configuration's new text", false, ""},
-      {"data/KNOWN.ptb.tmp", "a new base", false, ""},
-      {"data/KNOWN.pth.tmp", "a new report", false, ""},
-      {"data/KNOWN.txt", "a text view", false, ""},
-      {"data/KNOWN.dot", "a DOT graph", false, ""},
-      {"data/OTHER.dot", "a DOT graph", false, ""},
+      {"in/bad.pkt", "a faulty packet, deleted by KillPkt", kRead, "not a packet"},
+      {"data/GONE.pth", "the report of an area that dies", kRead, "an old report\n"},
+      {"data/ORPHAN.ptb", "an empty base of no area, swept", kRead, ""},
+      {"t.bak", "the configuration's backup", kWritten, ""},
+      {"t.$$$", "the configuration's new text", kWritten, ""},
+      {"data/KNOWN.ptb.tmp", "a new base", kWritten, ""},
+      {"data/KNOWN.pth.tmp", "a new report", kWritten, ""},
+      {"data/KNOWN.txt", "a text view", kWritten, ""},
+      {"data/KNOWN.txt.tmp", "a new text view", kWritten, ""},
+      {"data/KNOWN.dot", "a DOT graph", kWritten, ""},
+      {"data/OTHER.dot", "a DOT graph", kWritten, ""},
+      {"web/index.html", "the page", kWritten, ""},
+      {"web/index.html.tmp", "a new page", kWritten, ""},
+      {"web/area-2.dot", "a DOT file of the page", kWritten, ""},
+      {"web/area-3.dot", "a DOT file of the page", kWritten, ""},
+      {"web/area-2.svg", "a picture of the page", kDrawn, ""},
+      {"web/area-3.svg.tmp", "a new picture of the page", kDrawn, ""},
+      {"web/area-3.svg", "a picture of the page", kDrawn, ""},
+      {"web/dot.err", "where Graphviz's errors once went", kNever, ""},
   };
   // The POSIX program refuses a base that is a link (Hostile tests); the
   // others read through it.
   if (build() != "posix")
-    names.push_back({"data/GONE.ptb", "the empty base of an area that dies", true, ""});
+    names.push_back({"data/GONE.ptb", "the empty base of an area that dies", kRead, ""});
   return names;
 }
 
@@ -59,7 +78,14 @@ void node(const Scratch& s) {
                          "Area KNOWN 30\nArea OTHER 30\nArea GONE 30\n"));
   s.makeDir("in");
   s.makeDir("data");
+  s.makeDir("web");
   s.makeDir("outside");
+}
+
+// Whether Graphviz drew the pictures of the page the run wrote: where dot
+// is not found (under Wine), the page has none.
+bool drawn(const Scratch& s) {
+  return s.read("web/index.html").find("<img src=\"area-2.svg\"") != std::string::npos;
 }
 
 // Every file below the scratch directory but the victims and the lock, with
@@ -69,6 +95,8 @@ std::map<std::string, std::string> files(const Scratch& s) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.path())) {
     const std::string name = entry.path().lexically_relative(s.path()).generic_string();
     if (name.rfind("outside", 0) == 0 || name == "LinktrailAlreadyRunned.lock") continue;
+    // What the run does not write, link or not, is not the run's.
+    if (name == "web/dot.err" || (!drawn(s) && name.find(".svg") != std::string::npos)) continue;
     if (entry.is_symlink())
       found[name] = "a link";
     else if (entry.is_regular_file())
@@ -83,7 +111,7 @@ struct Outcome {
 };
 
 Outcome run(const Scratch& s) {
-  RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-c", "t.cfg"});
+  RunResult r = s.run({"-l", "-b", "*", "-g", "*", "-w", "web", "-c", "t.cfg"});
   r.out = maskDates(r.out);
   r.err = maskDates(r.err);
   return {r, files(s)};
@@ -101,27 +129,37 @@ TEST(PlantedLinks, ARunRemovesAndWritesNamesNeverWhatTheyPointTo) {
   Scratch plain;
   node(plain);
   for (const Name& n : names)
-    if (n.read) plain.write(n.name, n.bytes);
+    if (n.read()) plain.write(n.name, n.bytes);
   // Old enough that no writer can still be at it: KillPkt deletes it.
   plain.setAge("in/bad.pkt", 3600);
   const Outcome first = run(plain);
   ASSERT_EQ(first.result.status, 0) << first.result.err;
+  // Where Graphviz is, the pictures are drawn and their names tested too.
+  EXPECT_EQ(drawn(plain), graphvizInstalled());
   const Outcome second = run(plain);
   ASSERT_EQ(second.result.status, 0) << second.result.err;
 
-  for (const bool dangling : {false, true}) {
-    SCOPED_TRACE(dangling ? "dangling links" : "links to victims");
+  enum Planted { kLinks, kDangling, kHardLinks };
+  for (const Planted planted : {kLinks, kDangling, kHardLinks}) {
+    SCOPED_TRACE(planted == kLinks      ? "links to victims"
+                 : planted == kDangling ? "dangling links"
+                                        : "hard links to victims");
     Scratch s;
     node(s);
     std::map<std::string, std::string> victims;
+    std::map<std::string, std::string> victimOf;
     int number = 0;
     for (const Name& n : names) {
       const std::string victim = "outside/victim-" + std::to_string(++number);
-      if (n.read || !dangling) {
-        victims[victim] = n.read ? n.bytes : "precious " + victim;
+      victimOf[n.name] = victim;
+      if (n.read() || planted != kDangling) {
+        victims[victim] = n.read() ? n.bytes : "precious " + victim;
         s.write(victim, victims[victim]);
       }
-      fs::create_symlink(s.path(victim), s.path(n.name));
+      if (planted == kHardLinks)
+        fs::create_hard_link(s.path(victim), s.path(n.name));
+      else
+        fs::create_symlink(s.path(victim), s.path(n.name));
     }
     s.setAge("in/bad.pkt", 3600);  // the packet's bytes are the victim's
     for (const Outcome* expected : {&first, &second}) {
@@ -131,8 +169,15 @@ TEST(PlantedLinks, ARunRemovesAndWritesNamesNeverWhatTheyPointTo) {
         EXPECT_TRUE(s.exists(victim)) << victim;
         EXPECT_EQ(s.read(victim), bytes) << victim;
       }
-      for (const Name& n : names)
-        EXPECT_FALSE(fs::is_symlink(s.path(n.name))) << n.name << ": " << n.what;
+      for (const Name& n : names) {
+        const bool replaced = n.use == kDrawn ? drawn(s) : n.use != kNever;
+        const fs::path name = s.path(n.name);
+        std::error_code missing;
+        const bool stays = planted == kHardLinks
+                               ? fs::equivalent(name, s.path(victimOf[n.name]), missing)
+                               : fs::is_symlink(name);
+        EXPECT_EQ(stays, !replaced) << n.name << ": " << n.what;
+      }
     }
   }
 }

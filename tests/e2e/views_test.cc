@@ -256,6 +256,15 @@ TEST(Views, WebPageOfAllAreas) {
   EXPECT_FALSE(s.exists("web/dot.err"));
   // The picture is there exactly when Graphviz was found to draw it.
   EXPECT_EQ(page.find("<img src=\"area-2.svg\"") != std::string::npos, s.exists("web/area-2.svg"));
+  EXPECT_EQ(s.exists("web/area-2.svg"), graphvizInstalled());
+  if (graphvizInstalled()) {
+    const std::string picture = s.read("web/area-2.svg");
+    EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
+  }
+  EXPECT_EQ(s.list("web"),
+            graphvizInstalled()
+                ? (std::vector<std::string>{"area-2.dot", "area-2.svg", "index.html"})
+                : (std::vector<std::string>{"area-2.dot", "index.html"}));
 }
 
 }  // namespace

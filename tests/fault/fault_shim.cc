@@ -1,7 +1,7 @@
 // A fault seam under the file services, linked into test builds of the POSIX
 // and OS/2 programs only: GNU ld's --wrap sends the program's fopen, fdopen,
-// open, fclose, fileno, rename, renameat2, link, unlink, truncate and
-// ftruncate here. Two
+// open, close, fclose, fileno, rename, renameat2, link, unlink, truncate,
+// ftruncate, fsync, fdatasync, syncfs and sync here. Two
 // environment variables drive it:
 //
 //   LINKTRAIL_FAULTS   "op=pattern;op=pattern...": the named operation fails
@@ -20,14 +20,23 @@
 //                        rename     a rename or link to or from it fails (EACCES)
 //                        unlink     its removal fails (EACCES)
 //                        truncate   cutting it fails (EIO)
+//                        sync       its data never reaches the disk: an
+//                                   fsync or fdatasync of it (a file or a
+//                                   directory) fails (EIO), and so does a
+//                                   syncfs after it was written, as Linux
+//                                   reports a failed write-back there
 //                        nomem      its open throws std::bad_alloc, as when
 //                                   memory ran out on the way
 //   LINKTRAIL_CRASH_AT N   the process kills itself (SIGKILL) just before its
 //                      Nth file event: an open, a write reaching the system,
-//                      a rename, link, unlink or truncate.
+//                      a rename, link, unlink, truncate or sync.
 //   LINKTRAIL_CRASH_TRACE path   at exit, the file events are written there,
 //                      one line each: the operation and the file's name (to
-//                      choose the kill points).
+//                      choose the kill points, and to check the order of
+//                      the syncs, renames and deletions: "sync NAME" for an
+//                      fsync or fdatasync of the file or directory opened as
+//                      NAME, "syncfs NAME" for a syncfs, "syncall" for a
+//                      sync of every file system).
 // The scan opens packets on reader threads too, so the event count, the trace
 // and the list of streams are kept under one lock.
 #include <fcntl.h>
@@ -57,6 +66,11 @@ int __real_link(const char* from, const char* to);
 int __real_unlink(const char* name);
 int __real_truncate(const char* name, off_t size);
 int __real_ftruncate(int fd, off_t size);
+int __real_fsync(int fd);
+int __real_fdatasync(int fd);
+int __real_syncfs(int fd);
+void __real_sync();
+int __real_close(int fd);
 int __real_open(const char* name, int flags, ...);
 FILE* __real_fdopen(int fd, const char* mode);
 }
@@ -74,6 +88,7 @@ enum Fault : unsigned {
   kUnlink = 128,
   kTruncate = 256,
   kNoMemory = 512,
+  kSync = 1024,
 };
 
 struct Rule {
@@ -97,10 +112,10 @@ std::vector<Rule>& rules() {
     static const struct {
       const char* name;
       unsigned fault;
-    } kNames[] = {{"open", kOpen},     {"read", kRead},     {"short", kShort},
-                  {"write", kWrite},   {"close", kClose},   {"quietclose", kQuietClose},
-                  {"rename", kRename}, {"unlink", kUnlink}, {"truncate", kTruncate},
-                  {"nomem", kNoMemory}};
+    } kNames[] = {{"open", kOpen},      {"read", kRead},     {"short", kShort},
+                  {"write", kWrite},    {"close", kClose},   {"quietclose", kQuietClose},
+                  {"rename", kRename},  {"unlink", kUnlink}, {"truncate", kTruncate},
+                  {"nomem", kNoMemory}, {"sync", kSync}};
     std::string all = text;
     for (std::size_t start = 0; start < all.size();) {
       std::size_t end = all.find(';', start);
@@ -168,12 +183,32 @@ void fileEvent(const char* what, const char* name) {
   const std::lock_guard<std::recursive_mutex> hold(shimLock());
   ++events;
   if (crashAt() > 0 && events >= crashAt()) ::raise(SIGKILL);
-  trace.append(what).append(" ").append(name != nullptr ? name : "").append("\n");
+  trace.append(what);
+  if (name != nullptr && *name != '\0') trace.append(" ").append(name);
+  trace.append("\n");
 }
 
 std::map<int, std::string>& handleNames() {
   static std::map<int, std::string> names;
   return names;
+}
+
+// The name every descriptor was opened with, for the syncs, which see only
+// the descriptor, and the count of writes that cannot reach the disk when it
+// was opened. It outlives the fdopen; a close or fclose forgets it.
+struct Opened {
+  std::string name;
+  long lostWrites = 0;
+};
+long lostWrites = 0;  // writes to files whose data never reaches the disk
+
+std::map<int, Opened>& openedNames() {
+  static std::map<int, Opened> names;
+  return names;
+}
+
+void opened(int fd, const char* name) {
+  openedNames()[fd] = {name, lostWrites};
 }
 
 std::vector<Stream*>& streams() {
@@ -206,6 +241,10 @@ ssize_t readStream(void* cookie, char* buffer, size_t size) {
 ssize_t writeStream(void* cookie, const char* buffer, size_t size) {
   Stream* s = static_cast<Stream*>(cookie);
   fileEvent("write", s->name.c_str());
+  if ((s->faults & kSync) != 0) {
+    const std::lock_guard<std::recursive_mutex> hold(shimLock());
+    ++lostWrites;
+  }
   if ((s->faults & kWrite) != 0) {
     if (size / 2 > 0 && ::write(s->fd, buffer, size / 2) < 0) {
     }
@@ -277,9 +316,14 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
     return nullptr;
   }
   // Plain streams where no fault applies and no write needs counting.
-  if (faults == 0 && !(writes && countsWrites())) return __real_fopen(name, mode);
+  if (faults == 0 && !(writes && countsWrites())) {
+    FILE* file = __real_fopen(name, mode);
+    if (file != nullptr) opened(__real_fileno(file), name);
+    return file;
+  }
   const int fd = __real_open(name, openFlags(mode) | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  opened(fd, name);
   return faultyStream(fd, name, mode, faults);
 }
 
@@ -296,7 +340,10 @@ int __wrap_open(const char* name, int flags, ...) {
     va_end(args);
   }
   const int fd = __real_open(name, flags, mode);
-  if (fd >= 0) handleNames()[fd] = name;
+  if (fd >= 0) {
+    handleNames()[fd] = name;
+    opened(fd, name);
+  }
   return fd;
 }
 
@@ -320,6 +367,7 @@ FILE* __wrap_fdopen(int fd, const char* mode) {
 int __wrap_fclose(FILE* file) {
   const std::lock_guard<std::recursive_mutex> hold(shimLock());
   Stream* s = streamOf(file);
+  openedNames().erase(s != nullptr ? s->fd : __real_fileno(file));
   const int result = __real_fclose(file);
   if (s == nullptr) return result;
   const bool quiet = (s->faults & kQuietClose) != 0;
@@ -390,6 +438,65 @@ int __wrap_ftruncate(int fd, off_t size) {
     }
   }
   return __real_ftruncate(fd, size);
+}
+
+int __wrap_close(int fd) {
+  {
+    const std::lock_guard<std::recursive_mutex> hold(shimLock());
+    handleNames().erase(fd);
+    openedNames().erase(fd);
+  }
+  return __real_close(fd);
+}
+
+// A sync is an event with the name its descriptor was opened with.
+namespace {
+Opened* openedAs(int fd) {
+  const auto known = openedNames().find(fd);
+  return known != openedNames().end() ? &known->second : nullptr;
+}
+
+int syncOne(int fd) {
+  const std::lock_guard<std::recursive_mutex> hold(shimLock());
+  const Opened* file = openedAs(fd);
+  fileEvent("sync", file != nullptr ? file->name.c_str() : "");
+  if (file != nullptr && (faultsOf(file->name.c_str()) & kSync) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+}  // namespace
+
+int __wrap_fsync(int fd) {
+  if (syncOne(fd) != 0) return -1;
+  return __real_fsync(fd);
+}
+
+int __wrap_fdatasync(int fd) {
+  if (syncOne(fd) != 0) return -1;
+  return __real_fdatasync(fd);
+}
+
+int __wrap_syncfs(int fd) {
+  {
+    const std::lock_guard<std::recursive_mutex> hold(shimLock());
+    Opened* file = openedAs(fd);
+    fileEvent("syncfs", file != nullptr ? file->name.c_str() : "");
+    // Each failed write-back is reported once to each descriptor that was
+    // open when it happened.
+    if (file != nullptr && file->lostWrites < lostWrites) {
+      file->lostWrites = lostWrites;
+      errno = EIO;
+      return -1;
+    }
+  }
+  return __real_syncfs(fd);
+}
+
+void __wrap_sync() {
+  fileEvent("syncall", "");
+  __real_sync();
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,56 @@ TEST(FullDisk, AConfigurationDirectoryWithoutRoomGetsNoHalfAreaLine) {
   EXPECT_EQ(s.read("disk.out/t.cfg"), config);
   EXPECT_EQ(maskDates(s.read("run.log")),
             "--- <now> ---\n" + report + "    Packets:     1  Messages:     1\n");
+}
+
+// The files of a directory, with their bytes.
+std::map<std::string, std::string> filesOf(const Scratch& s, const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : s.list(dir)) files[name] = s.read(dir + "/" + name);
+  return files;
+}
+
+// A page written on a full disk: every file of it stays as the run before
+// left it, and no temporary is left beside them.
+TEST(FullDisk, AWebDirectoryWithoutRoomKeepsThePreviousPage) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no private mount namespace (needs root and unshare)";
+  Scratch s;
+  s.write("t.cfg", lines("Log run.log\nDataDir data\nAddress 5020/1\nArea KNOWN 30\n"));
+  s.makeDir("data");
+  s.makeDir("disk.in");
+  s.write("data/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}}));
+  ASSERT_EQ(s.run({"-n", "-w", "disk.in", "-c", "t.cfg"}).status, 0);
+  const std::map<std::string, std::string> previous = filesOf(s, "disk.in");
+  s.write("data/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}, {5020, 2, 5020, 3, today()}}));
+  const int status = runOnFullDisk(s, "-n -w disk -c t.cfg");
+  ASSERT_NE(status, -1) << "the tmpfs could not be set up";
+  EXPECT_EQ(status, 4);
+  const std::string errors = "Linktrail: cannot write " + shown("disk\\area-1.dot.tmp") +
+                             ": No space left on device\n" + "Linktrail: cannot write " +
+                             shown("disk\\index.html.tmp") + ": No space left on device\n";
+  EXPECT_EQ(s.read("err"), errors);
+  EXPECT_EQ(filesOf(s, "disk.out"), previous);
+}
+
+// The views beside the bases on a full disk: each file stays as it was.
+TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldViews) {
+  if (!namespacesAvailable()) GTEST_SKIP() << "no private mount namespace (needs root and unshare)";
+  Scratch s;
+  s.write("t.cfg", lines("Log run.log\nDataDir disk.in\nAddress 5020/1\nArea KNOWN 30\n"));
+  s.makeDir("disk.in");
+  s.write("disk.in/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}}));
+  ASSERT_EQ(s.run({"-n", "-g", "*", "-c", "t.cfg"}).status, 0);
+  s.write("disk.in/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}, {5020, 2, 5020, 3, today()}}));
+  const std::map<std::string, std::string> previous = filesOf(s, "disk.in");
+  s.write("t.cfg", lines("Log run.log\nDataDir disk\nAddress 5020/1\nArea KNOWN 30\n"));
+  const int status = runOnFullDisk(s, "-n -g '*' -c t.cfg");
+  ASSERT_NE(status, -1) << "the tmpfs could not be set up";
+  EXPECT_EQ(status, 4);
+  const std::string errors = "Linktrail: cannot write " + shown("disk\\KNOWN.txt.tmp") +
+                             ": No space left on device\n" + "Linktrail: cannot write " +
+                             shown("disk\\KNOWN.dot.tmp") + ": No space left on device\n";
+  EXPECT_EQ(s.read("err"), errors);
+  EXPECT_EQ(filesOf(s, "disk.out"), previous);
 }
 
 // The log on a full disk, with KillPkt: the header still fits into the last

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,7 @@ TEST(WriteFault, AFailedRewriteOfTheConfigurationIsReported) {
        "unchanged\n"},
       {"rename=t.$$$",
        "Linktrail: cannot put t.$$$ in the place of t.cfg: Permission denied; it is unchanged\n"},
+      {"sync=t.$$$", "Linktrail: cannot write t.$$$: Input/output error; t.cfg is unchanged\n"},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -192,6 +194,8 @@ TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
       {"rename=KNOWN.pth.tmp", "Linktrail: cannot put " + shown("data\\KNOWN.pth.tmp") +
                                    " in the place of " + shown("data\\KNOWN.pth") +
                                    ": Permission denied\n"},
+      {"sync=KNOWN.pth.tmp",
+       "Linktrail: cannot write " + shown("data\\KNOWN.pth.tmp") + ": Input/output error\n"},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -205,6 +209,67 @@ TEST(WriteFault, AReportThatCannotBeWrittenKeepsTheOldOne) {
     EXPECT_EQ(s.read("data/KNOWN.pth"), "the old report\r\n") << c.faults;
     EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.ptb", "KNOWN.pth"})) << c.faults;
   }
+}
+
+// The files of a directory, with their bytes.
+std::map<std::string, std::string> filesOf(const Scratch& s, const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : s.list(dir)) files[name] = s.read(dir + "/" + name);
+  return files;
+}
+
+// A page with a file that cannot be written is no page: every file of the
+// one before stays, with no temporary beside them.
+TEST(WriteFault, APageThatCannotBeWrittenLeavesThePreviousOneWhole) {
+  struct Case {
+    const char* faults;
+    std::string error;
+    bool picture;  // the fault is on the picture, which only Graphviz makes
+  };
+  const std::vector<Case> cases = {
+      {"write=index.html.tmp",
+       "Linktrail: cannot write " + shown("web\\index.html.tmp") + ": No space left on device\n",
+       false},
+      {"write=area-1.dot.tmp",
+       "Linktrail: cannot write " + shown("web\\area-1.dot.tmp") + ": No space left on device\n",
+       false},
+      {"open=area-1.svg.tmp",
+       "Linktrail: cannot write " + shown("web\\area-1.svg.tmp") + ": Permission denied\n", true},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    s.write("t.cfg", lines("Log run.log\nDataDir data\nAddress 5020/1\nArea KNOWN 30\n"));
+    s.makeDir("data");
+    s.makeDir("web");
+    s.write("data/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}}));
+    ASSERT_EQ(s.run({"-n", "-w", "web", "-c", "t.cfg"}).status, 0);
+    const std::map<std::string, std::string> previous = filesOf(s, "web");
+    if (c.picture && previous.count("area-1.svg") == 0) continue;  // no Graphviz here
+    s.write("data/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}, {5020, 2, 5020, 3, today()}}));
+    const Faults faults(c.faults);
+    const RunResult r = s.run({"-n", "-w", "web", "-c", "t.cfg"});
+    EXPECT_EQ(r.status, 4) << c.faults;
+    EXPECT_EQ(r.out, lines("Write web page: .\n")) << c.faults;
+    EXPECT_EQ(r.err, lines(c.error)) << c.faults;
+    EXPECT_EQ(filesOf(s, "web"), previous) << c.faults;
+    EXPECT_NE(s.read("run.log").find(lines(c.error)), std::string::npos) << c.faults;
+  }
+}
+
+TEST(WriteFault, AViewFileThatCannotBeWrittenKeepsTheOldOne) {
+  Scratch s;
+  s.write("t.cfg", lines("DataDir data\nAddress 5020/1\nArea KNOWN 30\n"));
+  s.makeDir("data");
+  s.write("data/KNOWN.ptb", base({{5020, 1, 5020, 2, today()}}));
+  s.write("data/KNOWN.txt", "the old view\n");
+  const Faults faults("write=KNOWN.txt.tmp");
+  const RunResult r = s.run({"-n", "-g", "*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, lines("Linktrail: cannot write " + shown("data\\KNOWN.txt.tmp") +
+                         ": No space left on device\n"));
+  EXPECT_EQ(s.read("data/KNOWN.txt"), "the old view\n");
+  // The graph is a file of its own: it goes to its place.
+  EXPECT_EQ(s.list("data"), besideDataLock({"KNOWN.dot", "KNOWN.ptb", "KNOWN.txt"}));
 }
 
 TEST(WriteFault, APurgedBaseThatCannotBeSavedIsReported) {

@@ -138,5 +138,16 @@ TEST(PathStrings, WithoutTrailingSeparator) {
   for (const auto& row : rows) EXPECT_EQ(withoutTrailingSeparator(row[0]), row[1]) << row[0];
 }
 
+TEST(PathStrings, DirectoryOf) {
+  const char* rows[][2] = {
+      {"t.cfg", ".\\"},
+      {"etc\\t.cfg", "etc\\"},
+      {"/etc/linktrail/t.cfg", "/etc/linktrail/"},
+      {"C:\\FIDO\\", "C:\\FIDO\\"},
+      {"", ".\\"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(directoryOf(row[0]), row[1]) << row[0];
+}
+
 }  // namespace
 }  // namespace linktrail

@@ -1,5 +1,6 @@
-// File removal with its second try, renaming that never replaces, and the
-// full path as each system gives it.
+// File removal with its second try, renaming that never replaces, the
+// commit of new files in place of old ones, and the full path as each system
+// gives it.
 #include "lib/file_system.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/new_file.h"
 #include "lib/str.h"
 #include "platform/fixture.h"
 #include "platform/host.h"
@@ -309,6 +311,54 @@ TEST_F(FileServicesTest, ReplaceTakesThePlaceOfTheTarget) {
   EXPECT_EQ(scratch.read("A.PTB"), "new");
   EXPECT_FALSE(replaceFile(scratch.name("A.TMP").c_str(), scratch.name("A.PTB").c_str()).ok());
   EXPECT_EQ(scratch.read("A.PTB"), "new");
+}
+
+// The commit every rewritten file goes through: new files written under
+// temporary names, their data put down together, then each in its place.
+TEST_F(FileServicesTest, ACommitBatchPutsNewFilesInTheirPlaces) {
+  scratch.write("A.PTB", "old a");
+  CommitBatch batch(scratch.dir());
+  std::vector<NewFile> files;
+  for (const char* stem : {"A", "B"}) {
+    NewFile file(scratch.name(std::string(stem) + ".PTB"), scratch.name(std::string(stem) + ".TMP"),
+                 "wb");
+    ASSERT_TRUE(file) << file.status().reason();
+    std::fputs(stem, file.get());
+    EXPECT_TRUE(file.finish(batch).ok());
+    files.push_back(std::move(file));
+  }
+  EXPECT_EQ(scratch.read("A.PTB"), "old a");  // nothing in place yet
+  EXPECT_TRUE(batch.syncData().ok());
+  for (NewFile& file : files) EXPECT_TRUE(file.commit().ok());
+  EXPECT_TRUE(batch.syncNames().ok());
+  EXPECT_EQ(scratch.list(), (std::vector<std::string>{"A.PTB", "B.PTB"}));
+  EXPECT_EQ(scratch.read("A.PTB"), "A");
+  EXPECT_EQ(scratch.read("B.PTB"), "B");
+}
+
+// A new file given up, finished or not, leaves the old one as it was and no
+// temporary behind; a batch that got no file has nothing to sync, wherever
+// it is.
+TEST_F(FileServicesTest, ANewFileNotCommittedLeavesNothing) {
+  scratch.write("A.PTB", "old");
+  {
+    NewFile unfinished(scratch.name("A.PTB"), scratch.name("A.TMP"), "wb");
+    ASSERT_TRUE(unfinished);
+    std::fputs("new", unfinished.get());
+  }
+  {
+    CommitBatch batch(scratch.dir());
+    NewFile finished(scratch.name("A.PTB"), scratch.name("A.TMP"), "wb");
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished.finish(batch).ok());
+  }
+  EXPECT_EQ(scratch.list(), std::vector<std::string>{"A.PTB"});
+  EXPECT_EQ(scratch.read("A.PTB"), "old");
+  NewFile nowhere(scratch.name("NONE\\A.PTB"), scratch.name("NONE\\A.TMP"), "wb");
+  EXPECT_FALSE(nowhere);
+  CommitBatch empty(scratch.name("NONE\\"));
+  EXPECT_TRUE(empty.syncData().ok());
+  EXPECT_TRUE(empty.syncNames().ok());
 }
 
 TEST_F(FileServicesTest, FullPathFromTheCurrentDirectory) {

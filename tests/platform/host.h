@@ -15,6 +15,8 @@ const char* build();
 
 // Remembers the test program's own path (main's argv[0]).
 void setProgram(const char* argv0);
+// The test program's own file, to start it again.
+std::string programPath();
 
 unsigned long processId();
 
@@ -36,6 +38,10 @@ class Helper {
   bool ended_ = false;
   int status_ = -1;
 };
+
+// Puts the standard streams into binary mode where the host has a text mode
+// (Win32), so that a child's bytes arrive as written.
+void binaryStandardStreams();
 
 // Gives a file or directory (native path) the hidden attribute as far as
 // the host has one; its name begins with "." in every test for POSIX.

@@ -20,6 +20,10 @@ void setProgram(const char* argv0) {
   program = argv0;
 }
 
+std::string programPath() {
+  return program;
+}
+
 unsigned long processId() {
   return static_cast<unsigned long>(::getpid());
 }
@@ -47,6 +51,8 @@ int Helper::wait() {
   ended_ = true;
   return status_;
 }
+
+void binaryStandardStreams() {}
 
 void makeHidden(const std::string& /*nativePath: a name that begins with "."*/) {}
 

@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "platform/host.h"
 
@@ -9,6 +13,12 @@ const char* build() {
 }
 
 void setProgram(const char* /*argv0: the module's own name is used*/) {}
+
+std::string programPath() {
+  char program[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameA(nullptr, program, sizeof program);
+  return length == 0 || length >= sizeof program ? std::string() : std::string(program, length);
+}
 
 unsigned long processId() {
   return ::GetCurrentProcessId();
@@ -44,6 +54,10 @@ int Helper::wait() {
     status_ = static_cast<int>(code);
   ended_ = true;
   return status_;
+}
+
+void binaryStandardStreams() {
+  for (FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 void makeHidden(const std::string& nativePath) {

@@ -9,8 +9,12 @@
 //                   DIR/held, and lets go once DIR/go exists
 //   die-file FILE DIR    locks the lock file FILE, writes DIR/held, and ends
 //                   without letting go
+//   child CODE ARG...  copies its standard input to its standard output,
+//                   then writes each ARG there in brackets on a line of its
+//                   own, "errors" on its standard error, and ends with CODE
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,6 +52,15 @@ int helper(int argc, char** argv) {
   if (mode == "post" && argc == 4) {
     EventSem event(argv[3], true);
     return static_cast<int>(event.post());
+  }
+  if (mode == "child" && argc >= 4) {
+    linktrail::platform::binaryStandardStreams();
+    char buffer[4096];
+    for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+      std::fwrite(buffer, 1, got, stdout);
+    for (int i = 4; i < argc; ++i) std::printf("[%s]\n", argv[i]);
+    std::fputs("errors\n", stderr);
+    return std::atoi(argv[3]);
   }
   return 99;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "lib/os2/find_search.h"
 #include "lib/path.h"
@@ -289,6 +290,38 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
 
 std::string otherOwnerOf(const char* /*name*/) {
   return {};  // files have no owners this program could tell apart
+}
+
+// OS/2 has no call that syncs one directory: each file's data goes down
+// before it is closed, and the names with the buffers of every file.
+CommitBatch::CommitBatch(std::string directory) : directory_(std::move(directory)) {}
+
+CommitBatch::~CommitBatch() = default;
+
+namespace {
+Status resetFailed(const std::string& name, APIRET rc) {
+  return rc == ERROR_DISK_FULL ? Status::systemError(name, ENOSPC) : failedWith(name.c_str(), rc);
+}
+}  // namespace
+
+Status CommitBatch::written(FILE* file, const std::string& name) {
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) return Status::lastSystemError(name);
+  if (const APIRET rc = DosResetBuffer(static_cast<HFILE>(os2_fileno(file))); rc != NO_ERROR)
+    return resetFailed(name, rc);
+  any_ = true;
+  return {};
+}
+
+// A member on every system; here the data went down with each file.
+Status CommitBatch::syncData() {  // NOLINT(readability-convert-member-functions-to-static)
+  return {};
+}
+
+Status CommitBatch::syncNames() {
+  if (!any_) return {};
+  constexpr HFILE kEveryFile = 0xFFFF;
+  const APIRET rc = DosResetBuffer(kEveryFile);
+  return rc == NO_ERROR ? Status() : resetFailed(directory_, rc);
 }
 
 }  // namespace linktrail

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "lib/posix/posix_path.h"
 #include "lib/wild_match.h"
@@ -304,6 +305,52 @@ std::string otherOwnerOf(const char* name) {
   if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
     return std::to_string(info.st_uid);  // a user the system has no name for
   return found->pw_name;
+}
+
+namespace {
+// The directory of a batch as the system names it: "." for the current one,
+// no separator at the end.
+std::string directoryPath(const std::string& directory) {
+  std::string path = directory.empty() ? std::string(".") : systemPath(directory.c_str());
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+}  // namespace
+
+CommitBatch::CommitBatch(std::string directory) : directory_(std::move(directory)) {
+  // Opened before anything is written, so that syncfs answers for every
+  // write-back of the batch's files that fails from here on (Linux reports
+  // those since 5.8).
+  handle_ = ::open(directoryPath(directory_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle_ < 0) opened_ = Status::lastSystemError(directory_);
+}
+
+CommitBatch::~CommitBatch() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+Status CommitBatch::written(FILE* file, const std::string& name) {
+  // The data goes down with the batch's one syncfs: measured, it costs what
+  // a single fdatasync does, however many files there are.
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) return Status::lastSystemError(name);
+  any_ = true;
+  return {};
+}
+
+Status CommitBatch::syncData() {
+  if (!any_) return {};
+  if (handle_ < 0) return opened_;
+  return ::syncfs(handle_) == 0 ? Status() : Status::lastSystemError(directory_);
+}
+
+Status CommitBatch::syncNames() {
+  if (!any_) return {};
+  if (handle_ < 0) return opened_;
+  // A rename is an entry of the directory: only the directory's own fsync
+  // puts it on the disk. A file system that cannot sync a directory (EINVAL)
+  // commits its entries without being asked.
+  if (::fsync(handle_) != 0 && errno != EINVAL) return Status::lastSystemError(directory_);
+  return {};
 }
 
 }  // namespace linktrail

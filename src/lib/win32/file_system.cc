@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "lib/path.h"
 #include "lib/wild_match.h"
@@ -291,8 +292,11 @@ Status renameFile(const char* from, const char* to) {
 }
 
 Status replaceFile(const char* from, const char* to) {
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE ? Status()
-                                                                     : systemFailed(from);
+  // Written through: the move returns once it is on the disk, as no
+  // directory can be synced after it.
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
+             ? Status()
+             : systemFailed(from);
 }
 
 Status truncateFile(const char* name, long size) {
@@ -334,6 +338,31 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
 
 std::string otherOwnerOf(const char* /*name*/) {
   return {};  // files have no owners this program could tell apart
+}
+
+// Win32 syncs no directory: each file's data goes down before it is closed,
+// and the move that puts it in place is written through (replaceFile).
+CommitBatch::CommitBatch(std::string directory) : directory_(std::move(directory)) {}
+
+CommitBatch::~CommitBatch() = default;
+
+Status CommitBatch::written(FILE* file, const std::string& name) {
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) return Status::lastSystemError(name);
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return Status::systemError(name, EBADF);
+  if (::FlushFileBuffers(handle) == FALSE) return systemFailed(name.c_str());
+  any_ = true;
+  return {};
+}
+
+// A member on every system; here the data went down with each file.
+Status CommitBatch::syncData() {  // NOLINT(readability-convert-member-functions-to-static)
+  return {};
+}
+
+// The moves were written through.
+Status CommitBatch::syncNames() {  // NOLINT(readability-convert-member-functions-to-static)
+  return {};
 }
 
 }  // namespace linktrail
