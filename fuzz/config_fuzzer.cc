@@ -52,8 +52,12 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
     }
   }
   check(run.Default >= 1 && run.Shift >= 1, "a setting left its range");
-  check(!run.PktPath.empty() && run.PktPath.back() == '\\', "PktPath does not end in \\");
-  check(!run.DataDir.empty() && run.DataDir.back() == '\\', "DataDir does not end in \\");
+  // A directory ends in a separator, "\\" or the "/" the systems take too.
+  const auto separated = [](const std::string& dir) {
+    return !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+  };
+  check(separated(run.PktPath), "PktPath does not end in a separator");
+  check(separated(run.DataDir), "DataDir does not end in a separator");
   for (auto& [key, area] : run.AreaTable) checkArea(key, area);
 
   // The check of -t reads the same lines as the run up to where the run

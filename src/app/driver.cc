@@ -22,6 +22,7 @@
 #include "run/config_file.h"
 #include "run/exit_status.h"
 #include "run/text_failure.h"
+#include "views/nodelist_file.h"
 #include "views/views.h"
 
 namespace linktrail {
@@ -110,6 +111,13 @@ bool configureAndRun(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>&
                         systemName(run.Log.c_str()).c_str(), run.logFile.status().reason().c_str());
     logLine(run, "--- %s ---\n", dateTimeText().c_str());
   }
+  // The sample configuration ships with 0/0 for the sysop to fill in; a node
+  // left at it records and draws every route as ending there.
+  const bool usesAddress = !run.noScan || run.buildMask || run.showMask || run.viewMask ||
+                           run.webDir || run.healthSummary;
+  if (usesAddress && run.Address == NodeAddress{})
+    reportError(run, "Linktrail: Address is not set in %s: every tree is rooted at 0/0\n",
+                systemName(run.cfgFile->c_str()).c_str());
 
   // The save pass writes what the scan changed, so the two always run as a pair.
   if (!run.noScan) {
@@ -180,6 +188,13 @@ bool lockObtained(RunState& run, const std::string& lockName, LockKind kind,
                  "Linktrail: another run still holds the lock \"%s\" after %d seconds; "
                  "nothing was done\n",
                  lockName.c_str(), kLockWaitMs / 1000);
+  else if (const std::string owner = otherOwnerOf(lockName.c_str()); !owner.empty())
+    // A sysop who ran it as root against the node user's files learns what
+    // to do, not only a number.
+    std::fprintf(run.errors,
+                 "Linktrail: cannot use the lock \"%s\": it belongs to the user %s, not to "
+                 "the user running the program; run the program as %s; nothing was done\n",
+                 lockName.c_str(), owner.c_str(), owner.c_str());
   else if (kind == LockKind::kSingleInstance)
     std::fprintf(run.errors,
                  "Linktrail: cannot use the single-instance lock \"%s\" (system error %d); "
@@ -235,7 +250,13 @@ int runProgram(int argc, const char* const* argv) {
   if (const std::optional<int> status = openConfig(run, argc, argv, cfg)) return *status;
   // The check reads the configuration and changes nothing, not even the lock
   // file, so it runs without the lock.
-  if (run.testConfig) return guardInternalFailures(run, [&] { return testConfiguration(run); });
+  if (run.testConfig)
+    return guardInternalFailures(run, [&] {
+      return testConfiguration(run, [](const RunState& read, const ConfigCheck& check,
+                                       std::vector<ConfigFinding>* findings) {
+        checkNodelist(read, check.nodelistLine, findings);
+      });
+    });
   // A run that only shows routes on the console reads bases that the runs
   // which write put in place whole by rename; where such a reader is in
   // nobody's way, it takes no lock and waits for no other run.

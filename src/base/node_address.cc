@@ -47,11 +47,14 @@ bool scanNetNode(const char* text, NodeAddress* address) {
   return true;
 }
 
-bool scanNetworkAddress(const char* text, NodeAddress* address) {
+bool scanNetworkAddress(const char* text, NodeAddress* address, int32_t* zone) {
+  if (zone != nullptr) *zone = 0;
   if (scanNetNode(text, address)) return true;
-  int32_t zone = 0;
-  const char* p = scanInt(text, &zone);
-  return p != nullptr && *p == ':' && scanNetNode(p + 1, address);
+  int32_t given = 0;
+  const char* p = scanInt(text, &given);
+  if (p == nullptr || *p != ':' || !scanNetNode(p + 1, address)) return false;
+  if (zone != nullptr) *zone = given;
+  return true;
 }
 
 }  // namespace linktrail

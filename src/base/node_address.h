@@ -1,6 +1,6 @@
 // A two-dimensional FidoNet address (net/node) and the lenient number readers
-// that the configuration and the route parser share. Zone and point are not
-// kept anywhere in the program.
+// that the configuration and the route parser share. Points are not kept
+// anywhere in the program, zones only as this node's own.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,8 @@ bool scanNetNode(const char* text, NodeAddress* address);
 
 // An address as mailers, tossers and nodelists write it: net/node,
 // zone:net/node, zone:net/node.point, each with an optional @domain. Only
-// net/node is kept; after the node the text is not looked at, as with
-// scanNetNode.
-bool scanNetworkAddress(const char* text, NodeAddress* address);
+// net/node is kept, and the zone in *zone when asked for (0 when the text
+// gives none); after the node the text is not looked at, as with scanNetNode.
+bool scanNetworkAddress(const char* text, NodeAddress* address, int32_t* zone = nullptr);
 
 }  // namespace linktrail

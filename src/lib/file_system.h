@@ -100,6 +100,11 @@ bool mayWrite(const char* name);
 // for every "\".
 std::string systemName(const char* name);
 
+// The name of the user who owns the file `name` (the system's form) when
+// that is not the user the program runs as; empty when it is, when the file
+// cannot be looked at, and on systems without owners of files (Win32, OS/2).
+std::string otherOwnerOf(const char* name);
+
 // The program's own file, where the configuration named after it lies: its
 // real full path where the system tells it, else `argv0` as it was given.
 std::string programFile(const char* argv0);

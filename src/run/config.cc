@@ -229,6 +229,33 @@ void applyAreaStatement(RunState& run, const std::string& line, LineJudge& judge
   run.AreaTable.insert(key, area);
 }
 
+// Every tree would be rooted at a wrong address: the run must not go on.
+void addressValue(RunState& run, const char* value, LineJudge& judge) {
+  if (ConfigCheck* check = judge.check()) judge.setLine(&check->addressLine);
+  if (scanNetworkAddress(value, &run.Address, &run.AddressZone)) return;
+  if (judge.check() != nullptr) {
+    judge.add(std::string("Invalid address ") + value);
+  } else {
+    std::fprintf(run.errors, "Invalid address %s\n", value);
+    std::fflush(run.errors);
+    run.configWrong = true;
+  }
+}
+
+// 0 is a valid value here, so a value without a number must not read as 0.
+void silentDaysValue(RunState& run, const char* value, LineJudge& judge) {
+  int32_t n = 0;
+  const char* end = scanInt(value, &n);
+  if (end == nullptr || n < 0) {
+    judge.add(std::string("SilentDays \"") + value +
+              "\" is not a number of 0 or more; the setting is unchanged");
+    return;
+  }
+  run.SilentDays = n;
+  if (*skipBlanks(end) != '\0')
+    judge.add(std::string("SilentDays \"") + value + "\" is read as " + std::to_string(n));
+}
+
 void applySetting(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
   switch (k.keyword) {
     case Keyword::KillPkt:
@@ -269,23 +296,14 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       run.NoComment = true;
       break;
     case Keyword::Address:
-      // Every tree would be rooted at a wrong address: the run must not go on.
-      if (!scanNetworkAddress(value, &run.Address)) {
-        if (judge.check() != nullptr) {
-          judge.add(std::string("Invalid address ") + value);
-        } else {
-          std::fprintf(run.errors, "Invalid address %s\n", value);
-          std::fflush(run.errors);
-          run.configWrong = true;
-        }
-      }
+      addressValue(run, value, judge);
       break;
     case Keyword::Nodelist:
       nodelistValue(run, value);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->nodelistLine);
       break;
     case Keyword::SilentDays:
-      // 0 is a valid value here, so a value without a number must not read as 0.
-      if (int32_t n = 0; scanInt(value, &n) != nullptr && n >= 0) run.SilentDays = n;
+      silentDaysValue(run, value, judge);
       break;
   }
 }

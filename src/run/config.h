@@ -34,6 +34,8 @@ struct ConfigCheck {
   int pktPathLine = 0;
   int dataDirLine = 0;
   int logLine = 0;
+  int addressLine = 0;
+  int nodelistLine = 0;
 };
 
 // Reads the whole file into the settings and the area table, as a run takes

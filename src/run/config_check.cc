@@ -68,6 +68,20 @@ class Problems {
   std::vector<ConfigFinding>* out_;
 };
 
+// What the settings read leave the run without: this node's address, and
+// whatever the layers above check (`more`).
+void settingFindings(const RunState& run, const ConfigCheck& check, const MoreFindings& more,
+                     std::vector<ConfigFinding>* findings) {
+  // The sample's 0/0 is there for the sysop to fill in.
+  if (run.Address == NodeAddress{})
+    findings->push_back({check.addressLine, check.addressLine != 0
+                                                ? "Address 0/0 is no node's address; every "
+                                                  "tree would be rooted at 0/0"
+                                                : "no Address is set; every tree would be "
+                                                  "rooted at 0/0"});
+  if (more) more(run, check, findings);
+}
+
 }  // namespace
 
 std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
@@ -124,7 +138,7 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
   return found;
 }
 
-int testConfiguration(RunState& run) {
+int testConfiguration(RunState& run, const MoreFindings& more) {
   const std::string config = run.cfgFile.value_or("");
   ConfigCheck check;
   std::string notRead;
@@ -151,6 +165,7 @@ int testConfiguration(RunState& run) {
     if (f.line == 0 && f.text == notRead) continue;
     findings.push_back(std::move(f));
   }
+  if (notRead.empty()) settingFindings(run, check, more, &findings);
   std::stable_sort(findings.begin(), findings.end(),
                    [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
 

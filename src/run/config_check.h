@@ -3,6 +3,7 @@
 // reader would take otherwise than meant. Nothing here writes a file.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "run/config.h"
@@ -33,6 +34,11 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
 // would not read (not a regular file, too large) is one finding. The exit
 // status: 0 with no finding, kExitConfigWrong with any, kExitCannotStart
 // when the file cannot be opened.
-int testConfiguration(RunState& run);
+//
+// `more` adds the findings of the checks that live above this layer (the
+// nodelist's), given the settings read and the lines they were read from.
+using MoreFindings =
+    std::function<void(const RunState&, const ConfigCheck&, std::vector<ConfigFinding>*)>;
+int testConfiguration(RunState& run, const MoreFindings& more = {});
 
 }  // namespace linktrail

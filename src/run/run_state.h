@@ -61,6 +61,7 @@ struct RunState {
   int32_t Shift = 3;
   int32_t Default = 30;
   NodeAddress Address;
+  int32_t AddressZone = 0;   // the Address statement's zone; 0: not given
   std::string Nodelist;      // a file name pattern; empty: no names in the views
   int32_t NodelistZone = 0;  // 0: the zone that lists Address
   int32_t SilentDays = 7;

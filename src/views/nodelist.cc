@@ -199,8 +199,10 @@ Status Nodelist::read(FILE* file, const std::string& name, NodeAddress own, int3
       zone_ = e.zone;
       return false;
     });
+  listed_ = 0;
   if (walked.ok())
     walked = walkEntries(file, name, [&](const Entry& e) {
+      ++listed_;
       const uint64_t key = addressKey(e.address);
       if (!wanted_.contains(key)) return true;
       // The first listing wins, unless a later one is of the chosen zone
@@ -210,7 +212,10 @@ Status Nodelist::read(FILE* file, const std::string& name, NodeAddress own, int3
         it->second = Listed{e.zone, NodelistEntry{text(e.name), text(e.location)}};
       return true;
     });
-  if (!walked.ok()) entries_.clear();
+  if (!walked.ok()) {
+    entries_.clear();
+    listed_ = 0;
+  }
   return walked;
 }
 

@@ -44,6 +44,8 @@ class Nodelist {
   const NodelistEntry* find(NodeAddress address) const;
 
   bool empty() const { return entries_.empty(); }
+  // The entries the last read met, wanted or not.
+  std::size_t listed() const { return listed_; }
   int32_t zone() const { return zone_; }
 
  private:
@@ -54,6 +56,7 @@ class Nodelist {
   std::unordered_set<uint64_t> wanted_;
   std::unordered_map<uint64_t, Listed> entries_;
   int32_t zone_ = 0;
+  std::size_t listed_ = 0;
 };
 
 }  // namespace linktrail

@@ -153,7 +153,7 @@ TEST(Clean, ABaseThatCannotBeReadLeavesItsAreaAlone) {
     SCOPED_TRACE(scan ? "scan and clean" : "clean");
     Scratch s;
     const std::string config =
-        lines("Log run.log\nDataDir data\nPktPath in\nKillPkt Yes\nArea ODD 30\n");
+        lines("Log run.log\nDataDir data\nPktPath in\nKillPkt Yes\nAddress 5020/1\nArea ODD 30\n");
     s.write("t.cfg", config);
     s.makeDir("in");
     s.makeDir("data");

@@ -81,7 +81,7 @@ TEST(ConfigCheck, ADirectoryTheRunCannotReadIsAFindingAndStopsTheRun) {
     s.makeDir("data");
     s.makeDir("closed");
     s.write("in/a.pkt", "no packet");
-    const std::string cfg = "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\n";
+    const std::string cfg = "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\nAddress 5020/1\n";
     s.write("t.cfg", cfg);
     std::filesystem::permissions(s.path("closed"), std::filesystem::perms::none);
     const RunResult test = s.runAsOwner({"-t", "-c", "t.cfg"});
@@ -118,7 +118,7 @@ TEST(ConfigCheck, TestModeFindsADirectoryThatCannotBeWritten) {
     s.makeDir("in");
     s.makeDir("data");
     s.makeDir("ro");
-    s.write("t.cfg", "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\n");
+    s.write("t.cfg", "Log run.log\n" + row.cfg + "KillPkt Yes\nArea A 1\nAddress 5020/1\n");
     std::filesystem::permissions(
         s.path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const RunResult r = s.runAsOwner({"-t", "-c", "t.cfg"});
@@ -142,12 +142,14 @@ TEST(ConfigCheck, ADirectoryEndingInASeparatorGetsNoSecondOne) {
     s.makeDir("in");
     s.makeDir("data");
     s.write("in/bad.pkt", "bad");
-    s.write("t.cfg", "PktPath in" + separator + "\nDataDir nodata" + separator + "\n");
+    s.write("t.cfg",
+            "PktPath in" + separator + "\nDataDir nodata" + separator + "\nAddress 5020/1\n");
     const RunResult test = s.run({"-t", "-c", "t.cfg"});
     EXPECT_EQ(test.status, 5);
     EXPECT_EQ(test.out,
               lines("t.cfg:2: DataDir \"" + shown("nodata" + separator) + "\" does not exist\n"));
-    s.write("t.cfg", "PktPath in" + separator + "\nDataDir data" + separator + "\n");
+    s.write("t.cfg",
+            "PktPath in" + separator + "\nDataDir data" + separator + "\nAddress 5020/1\n");
     const RunResult r = s.run({"-c", "t.cfg"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, lines("Incorrect packet file (or version): " + shown("in" + separator) +
@@ -241,6 +243,7 @@ TEST(ConfigCheck, TestModeListsTheFirstHundredFindingsAndCountsTheRest) {
     Scratch s;
     std::string cfg = "DataDir nodata\n";
     for (int i = 0; i < bad - 1; ++i) cfg += "Shft " + std::to_string(i) + "\n";
+    cfg += "Address 5020/1\n";
     s.write("t.cfg", cfg);
     const RunResult r = s.run({"-t", "-c", "t.cfg"});
     EXPECT_EQ(r.status, 5);
@@ -307,7 +310,9 @@ TEST(ConfigCheck, TestModeOnASoundConfigurationExitsZero) {
   s.makeDir("in");
   s.makeDir("data");
   s.write("in/a.pkt", "no packet");
-  s.write("t.cfg", "PktPath in\nDataDir data\nLog run.log\nKillPkt Yes\nArea A 14 2:5020/1\n");
+  s.write(
+      "t.cfg",
+      "PktPath in\nDataDir data\nLog run.log\nKillPkt Yes\nArea A 14 2:5020/1\nAddress 5020/1\n");
   const RunResult r = s.run({"-t", "-l", "-c", "t.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, lines("t.cfg: no findings\n"));
@@ -337,6 +342,48 @@ TEST(ConfigCheck, StartedThroughPathTheProgramFindsTheConfigurationBesideItsFile
   EXPECT_EQ(Scratch::finish(process), 0);
   EXPECT_TRUE(s.exists("beside.log"));
   EXPECT_FALSE(s.exists("here.log"));
+}
+
+// Settings a run would take otherwise than meant, or that leave the views
+// without what the sysop asked for: each a finding on its line.
+TEST(ConfigCheck, TheAddressSilentDaysAndNodelistAreChecked) {
+  const struct {
+    const char* what;
+    std::string settings;  // after "DataDir data"
+    std::string findings;
+  } rows[] = {
+      {"no Address", "", "t.cfg: no Address is set; every tree would be rooted at 0/0\n"},
+      {"Address 0/0", "Address 0/0\n",
+       "t.cfg:2: Address 0/0 is no node's address; every tree would be rooted at 0/0\n"},
+      {"SilentDays junk", "Address 5020/1\nSilentDays abc\nSilentDays -1\nSilentDays 3x\n",
+       "t.cfg:3: SilentDays \"abc\" is not a number of 0 or more; the setting is unchanged\n"
+       "t.cfg:4: SilentDays \"-1\" is not a number of 0 or more; the setting is unchanged\n"
+       "t.cfg:5: SilentDays \"3x\" is read as 3\n"},
+      {"a Nodelist that matches nothing", "Address 5020/1\nNodelist nl/NODELIST.*\n",
+       std::string("t.cfg:3: Nodelist \"nl/NODELIST.*") +
+           "\" matches no file named by a day number\n"},
+      {"a Nodelist that names no file", "Address 5020/1\nNodelist nl/NODELIST.TXT\n",
+       "t.cfg:3: Nodelist \"nl/NODELIST.TXT\" names no file\n"},
+      {"only an archive", "Address 5020/1\nNodelist nl/ARC.*\n",
+       "t.cfg:3: Nodelist \"nl/ARC.*\" matches no file named by a day number\n"},
+      {"a nodelist without a system", "Address 5020/1\nNodelist nl/EMPTY.*\n",
+       std::string("t.cfg:3: Nodelist \"nl/EMPTY.*\": nl/EMPTY.001") + " lists no system\n"},
+      {"a sound nodelist", "Address 5020/1\nNodelist nl/NODELIST.*\n", "t.cfg: no findings\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scratch s;
+    s.makeDir("data");
+    s.makeDir("nl");
+    s.write("nl/ARC.Z01", "PK");
+    s.write("nl/EMPTY.001", "; nothing but comments\r\n");
+    if (std::string(row.what) == "a sound nodelist")
+      s.write("nl/NODELIST.001", "Zone,2,Europe,Europe,Z,-,300,\r\n");
+    s.write("t.cfg", "DataDir data\n" + row.settings);
+    const RunResult r = s.run({"-t", "-n", "-c", "t.cfg"});
+    EXPECT_EQ(r.out, lines(row.findings));
+    EXPECT_EQ(r.status, std::string(row.findings).find("no findings") != std::string::npos ? 0 : 5);
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(Driver, MissingConfigurationFileEndsWithStatusOne) {
 
 TEST(Driver, EmptyPacketDirectoryRunsScanAndSave) {
   Scratch s;
-  s.write("t.cfg", "Log run.log\nPktPath in\nDataDir data\n");
+  s.write("t.cfg", "Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\n");
   s.makeDir("in");
   s.makeDir("data");
   const RunResult r = s.run({"-c", "t.cfg"});
@@ -175,7 +175,7 @@ class ProgramCopy {
 TEST(Driver, DefaultConfigurationIsTheProgramPathWithExtensionCfg) {
   Scratch s;
   ProgramCopy program(s);
-  s.write(program.cfgName(), "Log run.log\nPktPath in\n");
+  s.write(program.cfgName(), "Log run.log\nPktPath in\nAddress 5020/1\n");
   s.makeDir("in");
   const RunResult r = s.run({});
   EXPECT_EQ(r.status, 0);
@@ -236,7 +236,7 @@ TEST(Driver, EachRunAppendsItsOwnFrameToTheLog) {
 
 TEST(Driver, LogThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   Scratch s;
-  s.write("t.cfg", "Log missing\\run.log\nPktPath in\\\n");
+  s.write("t.cfg", "Log missing\\run.log\nPktPath in\\\nAddress 5020/1\n");
   s.makeDir("in");
   const RunResult r = s.run({"-c", "t.cfg"});
   EXPECT_EQ(r.status, 4);

@@ -8,6 +8,7 @@
 // through a link on any build. A run that only shows views on the console
 // takes no lock where readers are in nobody's way (POSIX).
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,10 +280,17 @@ TEST(Lock, PlantedLockFileStopsThePosixRunLoudly) {
     const RunResult r = s.run({"-n", "-c", "t.cfg"});
     EXPECT_EQ(r.status, 2) << row.what;
     EXPECT_EQ(r.out, "") << row.what;
-    EXPECT_EQ(r.err,
-              "Linktrail: cannot use the single-instance lock \"LinktrailAlreadyRunned.lock\" "
-              "(system error " +
-                  std::to_string(row.error) + "); nothing was done\n")
+    // Another user's lock file is named with its owner and what to do.
+    const std::string owner = row.error == 1 ? ::getpwuid(65534)->pw_name : "";
+    EXPECT_EQ(r.err, row.error == 1
+                         ? "Linktrail: cannot use the lock \"LinktrailAlreadyRunned.lock\": it "
+                           "belongs to the user " +
+                               owner +
+                               ", not to the user running the program; run the program as " +
+                               owner + "; nothing was done\n"
+                         : "Linktrail: cannot use the single-instance lock "
+                           "\"LinktrailAlreadyRunned.lock\" (system error " +
+                               std::to_string(row.error) + "); nothing was done\n")
         << row.what;
     EXPECT_EQ(s.read("secret"), "kept\n") << row.what;
     EXPECT_EQ(s.list(""),

@@ -46,7 +46,7 @@ TEST(MessagePaths, FilesAreNamedAsTheSystemWritesThem) {
        runLog()},
       {"a nodelist that matches no file",
        {"-n", "-r", "-c", "sub\\t.cfg"},
-       "Log sub\\run.log\nNodelist nl\\NODELIST.*\n",
+       "Log sub\\run.log\nAddress 5020/1\nNodelist nl\\NODELIST.*\n",
        0,
        "Route health of 0 areas: nothing found\n",
        "No nodelist " + shown("nl\\NODELIST.*") + ": the views show no names\n",

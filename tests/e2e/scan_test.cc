@@ -101,7 +101,7 @@ TEST(Scan, CraftedPacketRecordsRoutesAndAddsAreas) {
 
 TEST(Scan, KillPktDeletesReadAndRejectedPackets) {
   Scratch s;
-  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir data\nKillPkt Yes\n"));
+  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir data\nKillPkt Yes\nAddress 5020/1\n"));
   s.makeDir("in");
   s.makeDir("data");
   PacketHeader badMonth;

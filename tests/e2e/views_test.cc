@@ -70,6 +70,53 @@ TEST(Views, TextViewOnTheConsoleWithNamesFromTheNewestNodelist) {
   EXPECT_EQ(s.list("data"), build() == "posix" ? base : besideDataLock(base));
 }
 
+// A pattern takes the issues named by their day number: the archive beside
+// them is newer but passed over. The zone of the Address statement chooses
+// between two listings of one system.
+TEST(Views, ThePatternTakesTheNewestDayNumberAndTheAddressZone) {
+  Scratch s;
+  s.write("t.cfg",
+          "DataDir data\nAddress 2:2/463\nArea fido/test 30\nArea empty.area 30\n"
+          "Nodelist nodelist/NODELIST.*\n");
+  s.makeDir("data");
+  const uint32_t t = today();
+  s.write(
+      "data/FIDO.TEST.ptb",
+      base(
+          {{2, 463, 3, 7, t - 12}, {2, 100, 1, 5, t}, {2, 463, 2, 100, t - 1}, {1, 5, 2, 100, t}}));
+  s.makeDir("nodelist");
+  // Zone 1 lists the same net/node first, under another name.
+  s.write("nodelist/NODELIST.358",
+          std::string("Zone,1,America,America,Z,-,300,\r\nHost,2,N,N,H,-,300,\r\n"
+                      "Hub,100,Other_Hub,Elsewhere,S,-,300,\r\n") +
+              kNewNodelist);
+  s.write("nodelist/NODELIST.Z58", "PK\x03\x04 an archive, newer than the list");
+  const auto now = fs::last_write_time(s.path("nodelist/NODELIST.Z58"));
+  fs::last_write_time(s.path("nodelist/NODELIST.358"), now - std::chrono::hours(24));
+  const RunResult r = s.run({"-n", "-a", "-s", "fido/*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, lines(kAsciiView));
+}
+
+// Without an Address every tree is rooted at 0/0: the run says so.
+TEST(Views, ARunWithoutAnAddressWarnsOnce) {
+  Scratch s;
+  s.write("t.cfg", "Log run.log\nDataDir data\nArea fido/test 30\n");
+  s.makeDir("data");
+  s.write("data/FIDO.TEST.ptb", base({{0, 0, 2, 100, today()}}));
+  const RunResult r = s.run({"-n", "-b", "*", "-s", "*", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  const std::string warning =
+      lines("Linktrail: Address is not set in t.cfg: every tree is rooted at 0/0\n");
+  EXPECT_EQ(r.err, warning);
+  EXPECT_EQ(maskDates(s.read("run.log")),
+            lines("--- <now> ---\n") + warning + lines("    Packets:     0  Messages:     0\n"));
+  // A run of the clean pass alone draws no tree and says nothing of it.
+  const RunResult clean = s.run({"-n", "-l", "-c", "t.cfg"});
+  EXPECT_EQ(clean.err, "");
+}
+
 TEST(Views, UnicodeBoxesAndAMissingNodelist) {
   Scratch s;
   writeNode(s, "Nodelist nodelist/NODELIST.*\n");

@@ -61,7 +61,8 @@ std::string manyHopsPacket() {
 TEST(FullDisk, ADataDirectoryWithoutRoomKeepsTheOldBaseAndThePackets) {
   if (!namespacesAvailable()) GTEST_SKIP() << "no private mount namespace (needs root and unshare)";
   Scratch s;
-  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir disk\nKillPkt Yes\nArea KNOWN 30\n"));
+  s.write("t.cfg", lines("Log run.log\nPktPath in\nDataDir disk\nKillPkt Yes\nAddress 5020/1\n"
+                         "Area KNOWN 30\n"));
   s.makeDir("in");
   s.makeDir("disk.in");
   const std::string old = base({{1, 1, 2, 2, today()}, {1, 1, 2, 3, today()}});
@@ -84,7 +85,7 @@ TEST(FullDisk, AConfigurationDirectoryWithoutRoomGetsNoHalfAreaLine) {
   Scratch s;
   // Ten bytes short of a page: the append gets ten bytes in, then the disk
   // is full.
-  std::string config = "Log run.log\nPktPath in\nDataDir data\n";
+  std::string config = "Log run.log\nPktPath in\nDataDir data\nAddress 5020/1\n";
   std::string padding(4096 - 10 - config.size(), '-');
   padding.front() = ';';
   padding.back() = '\n';

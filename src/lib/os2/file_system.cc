@@ -288,6 +288,10 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
   return names;
 }
 
+std::string otherOwnerOf(const char* /*name*/) {
+  return {};  // files have no owners this program could tell apart
+}
+
 // OS/2 has no call that syncs one directory: each file's data goes down
 // before it is closed, and the names with the buffers of every file.
 CommitBatch::CommitBatch(std::string directory) : directory_(std::move(directory)) {}

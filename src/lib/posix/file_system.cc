@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,6 +294,17 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
   }
   ::closedir(handle);
   return names;
+}
+
+std::string otherOwnerOf(const char* name) {
+  struct stat info;
+  if (::lstat(name, &info) != 0 || info.st_uid == ::geteuid()) return {};
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    return std::to_string(info.st_uid);  // a user the system has no name for
+  return found->pw_name;
 }
 
 namespace {

@@ -336,6 +336,10 @@ std::vector<std::string> findFiles(const char* directory, const char* pattern) {
   return names;
 }
 
+std::string otherOwnerOf(const char* /*name*/) {
+  return {};  // files have no owners this program could tell apart
+}
+
 // Win32 syncs no directory: each file's data goes down before it is closed,
 // and the move that puts it in place is written through (replaceFile).
 CommitBatch::CommitBatch(std::string directory) : directory_(std::move(directory)) {}
