@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "lib/owned.h"
 #include "run/area_statement.h"
@@ -93,24 +94,22 @@ int lastKilledStatement(const RunState& run, const std::string& key, std::string
 
 }  // namespace
 
-std::optional<Area> killedArea(const RunState& run, const std::string& key) {
+std::optional<KilledArea> killedArea(const RunState& run, const std::string& key) {
   std::string statement;
-  if (lastKilledStatement(run, key, &statement) == 0) return std::nullopt;
+  const int count = lastKilledStatement(run, key, &statement);
+  if (count == 0) return std::nullopt;
   try {
     std::string parsedKey;
     Area area = parseAreaStatement(run, statement.c_str(), &parsedKey);
     if (parsedKey != key) return std::nullopt;
-    return area;
+    return KilledArea{std::move(area), count};
   } catch (const TextFailure&) {
     return std::nullopt;  // a line the reader would refuse stays a comment
   }
 }
 
-bool reviveAreaLine(RunState& run, const std::string& key) {
-  std::string statement;
-  const int count = lastKilledStatement(run, key, &statement);
-  if (count == 0) return false;
-  RevivingRewriter rewriter(key, count);
+bool reviveAreaLine(RunState& run, const std::string& key, int which) {
+  RevivingRewriter rewriter(key, which);
   return rewriteConfig(run, rewriter);
 }
 

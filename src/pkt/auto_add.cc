@@ -156,9 +156,9 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
     return nullptr;
   }
   // An area the clean pass killed comes back as the sysop configured it.
-  if (std::optional<Area> killed = killedArea(run, key)) {
-    Area& entry = run.AreaTable.insert(key, *killed);
-    if (reviveAreaLine(run, key)) {
+  if (std::optional<KilledArea> killed = killedArea(run, key)) {
+    Area& entry = run.AreaTable.insert(key, killed->area);
+    if (reviveAreaLine(run, key, killed->which)) {
       ++run.newAreaCount;
       run.revivedAreas.push_back(key);
       logLine(run, "%s", revivedAreaLine(key).c_str());
