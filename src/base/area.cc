@@ -17,6 +17,7 @@ void Area::loadBase(const std::string& dataDir) {
   records.clear();
   hopIndex.clear();
   loaded = true;
+  asStored = false;
   readStatus = Status();
   const std::string name = baseFileName(dataDir, tag);
   // A link is not followed: the bytes of whatever file it names would be
@@ -54,6 +55,7 @@ void Area::loadBase(const std::string& dataDir) {
     return;
   }
   records = decodeBase(image.data(), got);
+  asStored = got == static_cast<std::size_t>(size);
 }
 
 Status Area::saveBase(const std::string& dataDir) {
@@ -130,6 +132,7 @@ Status saveBases(const std::string& dataDir, const std::vector<Area*>& areas,
       continue;
     }
     w.area->changed = false;
+    w.area->asStored = true;
   }
   return batch.syncNames();
 }

@@ -21,7 +21,8 @@ class Area {
   explicit Area(int32_t keepDays) : keepDays(keepDays) {}
 
   // Replaces records with the content of the base file and sets loaded (also
-  // when the file is missing or too short to hold a record). A base that is
+  // when the file is missing or too short to hold a record), and asStored when
+  // the file held whole records only. A base that is
   // there but cannot be read is no empty base: readStatus says why, and
   // saveBase will not write over it.
   void loadBase(const std::string& dataDir);
@@ -42,9 +43,10 @@ class Area {
   HopIndex hopIndex;  // the record search of the scan
   bool loaded = false;
   bool changed = false;
-  Status readStatus;    // why the base file could not be read; ok when it was
-  int32_t ownNet = 0;   // 0: the net of the Address setting
-  int32_t ownNode = 0;  // 0: the node of the Address setting
+  bool asStored = false;  // records are the base file's bytes, no more and no less
+  Status readStatus;      // why the base file could not be read; ok when it was
+  int32_t ownNet = 0;     // 0: the net of the Address setting
+  int32_t ownNode = 0;    // 0: the node of the Address setting
 };
 
 // Saves the bases of `areas` (their files in dataDir) together: each written
@@ -53,8 +55,8 @@ class Area {
 // and the new names put on the disk (CommitBatch, lib/file_system.h). An area
 // whose base took the old one's place loses its changed mark; one whose base
 // could not be saved goes to `failed` with the reason, its old file as it
-// was. The result is the failure to put the new names on the disk, after
-// which the new bases are in place but not yet safe from a power loss.
+// was. An area whose base took its place is asStored. The result is the failure to put the new
+// names on the disk, after which the new bases are in place but not yet safe from a power loss.
 Status saveBases(const std::string& dataDir, const std::vector<Area*>& areas,
                  const std::function<void(const Area&, const Status&)>& failed,
                  const std::function<void(const Area&)>& writing = {});

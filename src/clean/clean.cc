@@ -1,5 +1,6 @@
 #include "clean/clean.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,13 @@ void cleanBases(RunState& run) {
                           area.readStatus.reason().c_str());
       continue;
     }
+    const std::size_t before = area.records.size();
     area.dropOld(run.runDay);
     if (!area.records.empty()) {
-      aged.push_back(&area);
+      // A base that loses nothing is left as it is, its time included: on a
+      // hub most bases lose nothing on most days, and the time of a base
+      // tells when its routes last changed.
+      if (area.records.size() != before || area.changed || !area.asStored) aged.push_back(&area);
       continue;
     }
     // A dead area takes its routes and its report along; removeFile also

@@ -1,6 +1,6 @@
-// The clean pass: ages every base, deletes the files of areas left without
-// records, sweeps empty base files and has the dead areas commented out of
-// the configuration file (auto_kill.h).
+// The clean pass: ages every base (writing only those that lost records), deletes the files of
+// areas left without records, sweeps empty base files and has the dead areas commented out of the
+// configuration file (auto_kill.h).
 #pragma once
 
 #include <string>

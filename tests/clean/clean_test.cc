@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "base/area.h"
 #include "support/expected_files.h"
 #include "support/run_fixture.h"
@@ -86,6 +91,48 @@ TEST(CleanBases, WithoutDeadAreasTheConfigurationIsLeftAlone) {
   EXPECT_EQ(f.dir.list(), (std::vector<std::string>{"LIVE.ptb", "t.cfg"}));
   EXPECT_EQ(f.dir.read("t.cfg"), "AREA LIVE 30\n");
   EXPECT_EQ(f.run.killAreaCount, 0);
+}
+
+// Only a base that changes is written: one that loses no record keeps its
+// file and its time; one that loses a record, holds a piece of a record past
+// its last or has hops of this run not yet saved is written again.
+TEST(CleanBases, OnlyABaseThatChangesIsWritten) {
+  struct Case {
+    const char* name;
+    std::string stored;  // the base file before the clean
+    bool scanned;        // the scan added a hop and its save failed
+    std::string after;
+  };
+  const std::string twoDays = test::base({{100, 1, 200, 1, kToday}, {100, 1, 200, 2, kToday - 5}});
+  const std::string oneOld = test::base({{100, 1, 200, 1, kToday}, {100, 1, 200, 2, kToday - 31}});
+  const std::vector<Case> cases = {
+      {"nothing to drop", twoDays, false, twoDays},
+      {"a record dropped", oneOld, false, baseSeenOn(kToday)},
+      {"a piece of a record", baseSeenOn(kToday) + "1234567", false, baseSeenOn(kToday)},
+      {"hops not yet saved", baseSeenOn(kToday), true, twoDays},
+  };
+  const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(240);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    f.run.AreaTable.insert("ECHO", configured("ECHO", 30));
+    f.dir.write("ECHO.ptb", c.stored);
+    std::filesystem::last_write_time(f.dir.path("ECHO.ptb"), longAgo);
+    Area& area = *f.run.AreaTable.find("ECHO");
+    if (c.scanned) {
+      area.loadBase(f.run.DataDir);
+      area.records.push_back({100, 1, 200, 2, kToday - 5});
+      area.changed = true;
+    }
+
+    cleanBases(f.run);
+
+    EXPECT_EQ(f.console(), "Clean ptb files: .\n");
+    EXPECT_EQ(f.errors(), "");
+    EXPECT_EQ(f.dir.read("ECHO.ptb"), c.after);
+    EXPECT_EQ(std::filesystem::last_write_time(f.dir.path("ECHO.ptb")) == longAgo,
+              c.stored == c.after && !c.scanned);
+  }
 }
 
 TEST(CleanBases, EmptyTablePrintsTheFrameOnly) {
