@@ -65,6 +65,16 @@ Status Area::saveBase(const std::string& dataDir) {
   return failure.ok() ? names : failure;
 }
 
+void Area::release() {
+  // An empty area holds nothing, and keeping it loaded spares the next pass
+  // a look for a base that is not there.
+  if (!loaded || changed || !readStatus.ok() || records.empty()) return;
+  std::vector<link>().swap(records);
+  hopIndex.clear();
+  loaded = false;
+  asStored = false;
+}
+
 void Area::dropOld(uint32_t runDay) {
   // Unsigned arithmetic on purpose: a lastSeen after today wraps to a huge
   // age and is dropped, a negative keepDays becomes huge and keeps all.

@@ -31,6 +31,11 @@ class Area {
   // base took the old one's place. The failure, the old file as it was, when
   // it could not be written, or the failure to put its name on the disk.
   Status saveBase(const std::string& dataDir);
+  // Gives the records back to the memory when they are the base file's (the
+  // area loaded without failure and not changed since), so that a pass over
+  // all areas holds one at a time; the next pass that needs them loads the
+  // base again. An area whose records the file does not hold keeps them.
+  void release();
   // Drops the records not seen for more than keepDays days before runDay.
   void dropOld(uint32_t runDay);
   // Loads the base if needed, drops the old records (dropOld) and saves what

@@ -55,8 +55,13 @@ void cleanBases(RunState& run) {
     if (!area.records.empty()) {
       // A base that loses nothing is left as it is, its time included: on a
       // hub most bases lose nothing on most days, and the time of a base
-      // tells when its routes last changed.
-      if (area.records.size() != before || area.changed || !area.asStored) aged.push_back(&area);
+      // tells when its routes last changed. One that lost records is changed
+      // until its save puts them on the disk.
+      if (area.records.size() != before) area.changed = true;
+      if (area.changed || !area.asStored)
+        aged.push_back(&area);
+      else
+        area.release();
       continue;
     }
     // A dead area takes its routes and its report along; removeFile also
@@ -79,6 +84,7 @@ void cleanBases(RunState& run) {
                       systemBaseFileName(run.DataDir, area.tag).c_str(), failure.reason().c_str());
   });
   if (!names.ok()) reportUnsynced(run, names);
+  for (Area* area : aged) area->release();
   sweepEmptyBases(run.DataDir);
   if (!deadAreas.empty()) autoKill(run, deadAreas);
   say(run, "\n");

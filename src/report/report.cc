@@ -58,6 +58,7 @@ void buildReports(RunState& run) {
     if (wildMatch(run.buildMask->c_str(), key.c_str(), kFoldCase) != kWildMatched) continue;
     say(run, ".");
     draftReport(run, key, area, files);
+    area.release();
   }
   commitFiles(run, files);
   say(run, "\n");

@@ -36,6 +36,9 @@ bool worthAPicture(const RouteView& view) {
   return feeds <= kMaxPictureFeeds && (feeds <= kMaxDenseFeeds || feeds <= 2 * view.systems.size());
 }
 
+// The view of an area, its base loaded when no pass before holds it; once the
+// view is made, the caller releases the records (Area::release), so that a
+// part holds one area's records at a time, not all of them.
 RouteView viewOf(RunState& run, Area& area) {
   if (!area.loaded) area.loadBase(run.DataDir);
   return buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
@@ -54,6 +57,7 @@ void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
     first = false;
     text += area.records.empty() ? "Routes of " + printable(key) + ": no records\n"
                                  : textView(key, view, style, names);
+    area.release();
     std::fputs(text.c_str(), run.console);
     std::fflush(run.console);
   }
@@ -69,6 +73,7 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
     say(run, ".");
     const RouteView view = viewOf(run, area);
     if (area.records.empty()) continue;
+    area.release();
     // The text view in text mode: the platform's line ends, as a terminal
     // or an editor there expects them.
     const std::string text = viewFileName(run.DataDir, area.tag);
@@ -128,6 +133,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
       page.addEmptyArea(key);
       continue;
     }
+    area.release();
     const std::string graph = webGraphFileName(dir, number);
     std::string picture;
     if (draftFile(run, files, graph, viewTempFileName(graph), "wb", dotView(key, view, names)) &&
@@ -153,6 +159,7 @@ void writeHealthSummary(RunState& run) {
   for (auto& [key, area] : run.AreaTable) {
     const RouteView view = viewOf(run, area);
     if (area.records.empty()) continue;
+    area.release();
     ++areas;
     for (const std::string& line : healthLines(view)) {
       ++findings;
@@ -182,6 +189,7 @@ void wantShownSystems(RunState& run, Nodelist& nodelist) {
       nodelist.want({r.toNet, r.toNode});
       nodelist.want({r.fromNet, r.fromNode});
     }
+    area.release();
   }
 }
 

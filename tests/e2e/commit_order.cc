@@ -175,7 +175,9 @@ void commitNode(const Scratch& s) {
                          "Area KNOWN 30\nArea GONE 30\n"));
   s.makeDir("in");
   s.makeDir("data");
-  s.write("data/KNOWN.ptb", test::base({{5020, 1, 5020, 7, today()}}));
+  // A record past its keep time, so that the clean writes KNOWN again.
+  s.write("data/KNOWN.ptb",
+          test::base({{5020, 1, 5020, 7, today()}, {5020, 1, 5020, 9, today() - 40}}));
   s.write("data/KNOWN.pth", "an old report\r\n");
   s.write("in/a.pkt", test::packet({test::echoMessage("KNOWN", {"5020/2"})}));
   s.write("in/b.pkt", test::packet({test::echoMessage("NEW", {"5020/3"})}));
@@ -183,10 +185,10 @@ void commitNode(const Scratch& s) {
 
 const std::vector<std::string> kCommitArgs = {"-l", "-b", "*", "-c", "t.cfg"};
 
-// The save pass, the clean pass (GONE dies: no base of its own), the
-// configuration's rewrite, the build pass.
-const std::vector<std::string> kCommits = {
-    "data/KNOWN.ptb.tmp", "data/NEW.ptb.tmp", "data/KNOWN.ptb.tmp", "data/NEW.ptb.tmp", "t.$$$",
-    "data/KNOWN.pth.tmp", "data/NEW.pth.tmp"};
+// The save pass, the clean pass (KNOWN loses a record, NEW nothing, GONE
+// dies: no base of its own), the configuration's rewrite, the build pass.
+const std::vector<std::string> kCommits = {"data/KNOWN.ptb.tmp", "data/NEW.ptb.tmp",
+                                           "data/KNOWN.ptb.tmp", "t.$$$",
+                                           "data/KNOWN.pth.tmp", "data/NEW.pth.tmp"};
 
 }  // namespace linktrail::e2e
