@@ -64,6 +64,14 @@ std::string webGraphFileName(const std::string& webDir, int number) {
   return webDir + "area-" + std::to_string(number) + ".dot";
 }
 
+std::string webAreaPageName(int number) {
+  return "area-" + std::to_string(number) + ".html";
+}
+
+std::string webIndexPartName(int part) {
+  return "index-" + std::to_string(part) + ".html";
+}
+
 std::string webPictureName(int number) {
   return "area-" + std::to_string(number) + ".svg";
 }

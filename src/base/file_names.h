@@ -46,6 +46,10 @@ std::string graphFileName(const std::string& dataDir, const std::string& tag);
 std::string webPageFileName(const std::string& webDir);
 std::string webGraphFileName(const std::string& webDir, int number);
 std::string webPictureName(int number);  // relative to the page
+// The paged form of the page: "area-N.html", an area's own page, and
+// "index-N.html", the N-th part of the index (both relative to the page).
+std::string webAreaPageName(int number);
+std::string webIndexPartName(int part);
 std::string viewTempFileName(const std::string& viewFile);
 
 }  // namespace linktrail

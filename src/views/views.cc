@@ -117,7 +117,8 @@ void writeWebPage(RunState& run, const Nodelist* names) {
   std::string dir = *run.webDir;
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   say(run, "Write web page: ");
-  WebPage page("Routes of " + addressText(run.Address));
+  const bool paged = run.AreaTable.size() > static_cast<std::size_t>(kOnePageAreas);
+  WebPage page("Routes of " + addressText(run.Address), paged);
   // Every file of the page is new, and they take the places of the old ones
   // together, once all are whole and on the disk: a page that cannot be
   // written leaves the previous one as it was.
@@ -144,7 +145,17 @@ void writeWebPage(RunState& run, const Nodelist* names) {
       drawing = drawPicture(run, files, written, dir + picture);
       if (!drawing) picture.clear();
     }
-    page.addArea(key, view, names, picture);
+    // In the paged form the area's page is written as it comes.
+    const std::string own = page.addArea(key, view, names, picture);
+    if (paged) {
+      const std::string name = dir + webAreaPageName(number);
+      draftFile(run, files, name, viewTempFileName(name), "wb", own);
+    }
+  }
+  const std::vector<std::string> parts = page.indexParts();
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    const std::string name = dir + webIndexPartName(static_cast<int>(part) + 1);
+    draftFile(run, files, name, viewTempFileName(name), "wb", parts[part]);
   }
   const std::string index = webPageFileName(dir);
   draftFile(run, files, index, viewTempFileName(index), "wb", page.text());
@@ -171,7 +182,9 @@ void writeHealthSummary(RunState& run) {
       (findings == 0 ? std::string("nothing found")
                      : std::to_string(findings) + (findings == 1 ? " finding" : " findings")) +
       "\n";
-  std::fputs((head + lines).c_str(), run.console);
+  // The head counts what follows: the findings wait for it, the views do not.
+  std::fputs(head.c_str(), run.console);
+  std::fputs(lines.c_str(), run.console);
   std::fflush(run.console);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_names.h"
 #include "views/text_view.h"
 
 namespace linktrail {
@@ -31,6 +32,20 @@ constexpr const char* kStyle =
     "img{max-width:100%;height:auto}\n"
     "@media (max-width:30em){body{margin:.5em auto}table{font-size:.85em}"
     "th,td{padding:.1em .2em}}\n";
+
+constexpr const char* kTableHead =
+    "<div class=\"wide\">\n<table>\n<thead><tr><th>Area</th><th>Systems</th>"
+    "<th>Feeding links</th><th>Marks</th></tr></thead>\n<tbody>\n";
+constexpr const char* kTableEnd = "</tbody>\n</table>\n</div>\n";
+constexpr const char* kPageEnd = "</body>\n</html>\n";
+
+// A page's head and the start of its body; `title` is escaped.
+std::string pageHead(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>" +
+         title + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n";
+}
 
 std::string mark(const char* kind, const char* text) {
   std::string out = "<span class=\"mark ";
@@ -146,52 +161,109 @@ std::string htmlEscaped(const std::string& text) {
   return out;
 }
 
-void WebPage::addArea(const std::string& key, const RouteView& view, const Nodelist* names,
-                      const std::string& picture) {
-  const std::string id = "area-" + std::to_string(++areas_);
+std::string WebPage::section(const std::string& id, const std::string& key, const RouteView& view,
+                             const Nodelist* names, const std::string& picture,
+                             const std::string& index) const {
   const std::string escapedKey = htmlEscaped(key);
-  if (!view.healthy()) ++withFindings_;
-  rows_ += "<tr><td><a href=\"#" + id + "\">" + escapedKey + "</a></td><td>" +
-           std::to_string(view.systems.size()) + "</td><td>" + feedingLinks(view) + "</td><td>" +
-           marksCell(view) + "</td></tr>\n";
-  sections_ += "<section id=\"" + id + "\">\n<h2>" + escapedKey + "</h2>\n";
-  sections_ += "<div class=\"wide\">\n" + treeList(view, names) + "</div>\n";
+  std::string out = "<section id=\"" + id + "\">\n<h2>" + escapedKey + "</h2>\n";
+  out += "<div class=\"wide\">\n" + treeList(view, names) + "</div>\n";
   const std::vector<std::string> findings = healthLines(view);
   if (findings.empty()) {
-    sections_ += "<p>Health: nothing found.</p>\n";
+    out += "<p>Health: nothing found.</p>\n";
   } else {
-    sections_ += "<p>Health:</p>\n<ul class=\"health\">\n";
-    for (const std::string& f : findings) sections_ += "<li>" + htmlEscaped(f) + "</li>\n";
-    sections_ += "</ul>\n";
+    out += "<p>Health:</p>\n<ul class=\"health\">\n";
+    for (const std::string& f : findings) out += "<li>" + htmlEscaped(f) + "</li>\n";
+    out += "</ul>\n";
   }
   if (!picture.empty())
-    sections_ += "<p><img src=\"" + htmlEscaped(picture) + "\" alt=\"Link graph of " + escapedKey +
-                 "\"></p>\n";
-  sections_ += "<p><a href=\"#top\">Index</a></p>\n</section>\n";
+    out += "<p><img src=\"" + htmlEscaped(picture) + "\" alt=\"Link graph of " + escapedKey +
+           "\"></p>\n";
+  out += "<p><a href=\"" + index + "\">Index</a></p>\n</section>\n";
+  return out;
+}
+
+void WebPage::addRow(const std::string& key, std::string row) {
+  if (paged_ && rows_.size() % kPartAreas == 0) {
+    partFindings_.push_back(0);
+    partKeys_.push_back(htmlEscaped(key));
+    partKeys_.emplace_back();
+  }
+  if (paged_) partKeys_.back() = htmlEscaped(key);
+  rows_.push_back(std::move(row));
+}
+
+std::string WebPage::addArea(const std::string& key, const RouteView& view, const Nodelist* names,
+                             const std::string& picture) {
+  const int number = ++areas_;
+  const std::string id = "area-" + std::to_string(number);
+  const std::string link = paged_ ? webAreaPageName(number) : "#" + id;
+  addRow(key, "<tr><td><a href=\"" + link + "\">" + htmlEscaped(key) + "</a></td><td>" +
+                  std::to_string(view.systems.size()) + "</td><td>" + feedingLinks(view) +
+                  "</td><td>" + marksCell(view) + "</td></tr>\n");
+  if (!view.healthy()) {
+    ++withFindings_;
+    if (paged_) ++partFindings_.back();
+  }
+  if (!paged_) {
+    sections_ += section(id, key, view, names, picture, "#top");
+    return {};
+  }
+  const std::string index = webIndexPartName(static_cast<int>(partFindings_.size()));
+  return pageHead(htmlEscaped(key) + " - " + htmlEscaped(title_)) + "<p><a href=\"" + index +
+         "\">Index</a></p>\n" + section(id, key, view, names, picture, index) + kPageEnd;
 }
 
 void WebPage::addEmptyArea(const std::string& key) {
   ++areas_;
-  rows_ += "<tr><td>" + htmlEscaped(key) + "</td><td>0</td><td></td><td>no records</td></tr>\n";
+  addRow(key, "<tr><td>" + htmlEscaped(key) + "</td><td>0</td><td></td><td>no records</td></tr>\n");
 }
 
 std::string WebPage::text() const {
   const std::string title = htmlEscaped(title_);
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>" +
-      title + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n";
+  std::string out = pageHead(title);
   out += "<h1 id=\"top\">" + title + "</h1>\n";
   out += "<p>" + std::to_string(areas_) + (areas_ == 1 ? " area, " : " areas, ") +
          std::to_string(withFindings_) + " with findings.</p>\n";
-  out +=
-      "<div class=\"wide\">\n<table>\n<thead><tr><th>Area</th><th>Systems</th>"
-      "<th>Feeding links</th><th>Marks</th></tr></thead>\n<tbody>\n" +
-      rows_ + "</tbody>\n</table>\n</div>\n";
+  if (paged_) {
+    out +=
+        "<div class=\"wide\">\n<table>\n<thead><tr><th>Areas</th><th>Count</th>"
+        "<th>With findings</th></tr></thead>\n<tbody>\n";
+    for (std::size_t part = 0; part < partFindings_.size(); ++part) {
+      const std::size_t first = part * kPartAreas;
+      const std::size_t count = std::min<std::size_t>(kPartAreas, rows_.size() - first);
+      out += "<tr><td><a href=\"" + webIndexPartName(static_cast<int>(part) + 1) + "\">" +
+             partKeys_[2 * part] + "</a> to " + partKeys_[2 * part + 1] + "</td><td>" +
+             std::to_string(count) + "</td><td>" + std::to_string(partFindings_[part]) +
+             "</td></tr>\n";
+    }
+    return out + "</tbody>\n</table>\n</div>\n" + kPageEnd;
+  }
+  out += kTableHead;
+  for (const std::string& row : rows_) out += row;
+  out += kTableEnd;
   out += sections_;
-  out += "</body>\n</html>\n";
+  out += kPageEnd;
   return out;
+}
+
+std::vector<std::string> WebPage::indexParts() const {
+  std::vector<std::string> parts;
+  const std::string title = htmlEscaped(title_);
+  for (std::size_t part = 0; part < partFindings_.size(); ++part) {
+    const std::size_t first = part * kPartAreas;
+    const std::size_t end = std::min<std::size_t>(first + kPartAreas, rows_.size());
+    std::string out =
+        pageHead(title + ": areas " + std::to_string(first + 1) + " to " + std::to_string(end));
+    out += "<h1 id=\"top\">" + title + ": areas " + std::to_string(first + 1) + " to " +
+           std::to_string(end) + "</h1>\n";
+    out += "<p><a href=\"index.html\">All areas</a></p>\n";
+    out += kTableHead;
+    for (std::size_t row = first; row < end; ++row) out += rows_[row];
+    out += kTableEnd;
+    out += kPageEnd;
+    parts.push_back(std::move(out));
+  }
+  return parts;
 }
 
 }  // namespace linktrail

@@ -267,5 +267,38 @@ TEST(Views, WebPageOfAllAreas) {
                 : (std::vector<std::string>{"area-2.dot", "index.html"}));
 }
 
+// More areas than one page takes: index.html with the parts of the index,
+// the part with the table and the area's own page.
+TEST(Views, WebPageOfAHubIsPaged) {
+  Scratch s;
+  std::string more;
+  for (int i = 0; i < 200; ++i) more += "Area zz." + std::to_string(i) + " 30\n";
+  writeNode(s, more);
+  s.makeDir("web");
+  const RunResult r = s.run({"-n", "-w", "web", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, lines("Write web page: " + std::string(202, '.') + "\n"));
+  const std::string index = s.read("web/index.html");
+  EXPECT_NE(index.find("<p>202 areas, 1 with findings.</p>\n"), std::string::npos);
+  EXPECT_NE(index.find("<tr><td><a href=\"index-1.html\">EMPTY.AREA</a> to ZZ.99</td><td>202</td>"
+                       "<td>1</td></tr>\n"),
+            std::string::npos);
+  const std::string part = s.read("web/index-1.html");
+  EXPECT_NE(part.find("<tr><td><a href=\"area-2.html\">FIDO/TEST</a></td><td>4</td><td>2/100, 3/7"
+                      "</td>"),
+            std::string::npos);
+  EXPECT_NE(part.find("<tr><td>ZZ.0</td><td>0</td><td></td><td>no records</td></tr>\n"),
+            std::string::npos);
+  const std::string own = s.read("web/area-2.html");
+  EXPECT_NE(own.find("<li>3/7 <span class=\"age\">12 days</span> <span class=\"mark silent\">"
+                     "silent</span>"),
+            std::string::npos);
+  EXPECT_EQ(own.find("<img src=\"area-2.svg\"") != std::string::npos, graphvizInstalled());
+  std::vector<std::string> files = {"area-2.dot", "area-2.html", "index-1.html", "index.html"};
+  if (graphvizInstalled()) files.insert(files.begin() + 2, "area-2.svg");
+  EXPECT_EQ(s.list("web"), files);
+}
+
 }  // namespace
 }  // namespace linktrail::e2e

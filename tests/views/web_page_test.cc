@@ -100,5 +100,53 @@ TEST(DotView, WholeGraphWithMarksAndEscapes) {
       "}\n");
 }
 
+// The paged form: index.html holds one line per part of the index, each
+// part the table's lines of kPartAreas areas linking to the areas' own
+// pages, and each area's page its section with a link back to its part.
+TEST(WebPage, PagedFormSplitsTheIndexAndGivesEachAreaItsPage) {
+  const RouteView healthy = buildRouteView({hop(2, 463, 2, 100, 100)}, {2, 463}, 100, 7);
+  const RouteView silent = buildRouteView({hop(2, 463, 3, 7, 80)}, {2, 463}, 100, 7);
+  WebPage page("Routes of 2/463", true);
+  std::vector<std::string> own;
+  for (int i = 1; i <= kPartAreas + 2; ++i) {
+    const std::string key = "AREA" + std::to_string(i);
+    if (i == 3) {
+      page.addEmptyArea(key);
+      own.emplace_back();
+      continue;
+    }
+    own.push_back(
+        page.addArea(key, i % 2 == 0 ? silent : healthy, nullptr, i == 1 ? "area-1.svg" : ""));
+  }
+  const std::string index = page.text();
+  EXPECT_NE(index.find("<p>502 areas, 251 with findings.</p>\n"), std::string::npos);
+  EXPECT_NE(index.find("<tr><td><a href=\"index-1.html\">AREA1</a> to AREA500</td><td>500</td>"
+                       "<td>250</td></tr>\n<tr><td><a href=\"index-2.html\">AREA501</a> to "
+                       "AREA502</td><td>2</td><td>1</td></tr>\n</tbody>"),
+            std::string::npos)
+      << index;
+  EXPECT_EQ(index.find("<section"), std::string::npos);
+  EXPECT_EQ(index.find("AREA2<"), std::string::npos);
+
+  const std::vector<std::string> parts = page.indexParts();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_NE(parts[0].find("<tr><td><a href=\"area-1.html\">AREA1</a></td><td>2</td>"),
+            std::string::npos);
+  EXPECT_NE(parts[0].find("<tr><td>AREA3</td><td>0</td><td></td><td>no records</td></tr>\n"),
+            std::string::npos);
+  EXPECT_EQ(parts[0].find("AREA501"), std::string::npos);
+  EXPECT_NE(parts[1].find("<tr><td><a href=\"area-502.html\">AREA502</a>"), std::string::npos);
+  EXPECT_NE(parts[1].find("<p><a href=\"index.html\">All areas</a></p>\n"), std::string::npos);
+
+  EXPECT_EQ(own[2], "");
+  EXPECT_NE(own[0].find("<title>AREA1 - Routes of 2/463</title>"), std::string::npos);
+  EXPECT_NE(own[0].find("<section id=\"area-1\">\n<h2>AREA1</h2>\n"), std::string::npos);
+  EXPECT_NE(own[0].find("<p><img src=\"area-1.svg\" alt=\"Link graph of AREA1\"></p>\n"
+                        "<p><a href=\"index-1.html\">Index</a></p>\n</section>\n</body>\n"
+                        "</html>\n"),
+            std::string::npos);
+  EXPECT_NE(own[501].find("<a href=\"index-2.html\">Index</a>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace linktrail
