@@ -244,7 +244,8 @@ int os2_chsize(int handle, long size);
 // handles; spawnvp finds the program in the search path and starts it with
 // the argument vector (OS2_P_NOWAIT: at once, its process id returned), the
 // child getting its parent's handles; cwait waits for it and gives its exit
-// code. -1 with errno set when they fail (ENOENT: no such program).
+// code; kill stops a child at once, as DosKillProcess does. -1 with errno
+// set when they fail (ENOENT: no such program).
 constexpr int OS2_P_NOWAIT = 1;
 int os2_pipe(int handles[2]);
 int os2_dup(int handle);
@@ -252,3 +253,4 @@ int os2_dup2(int handle, int target);
 int os2_read(int handle, void* buffer, unsigned size);
 int os2_spawnvp(int mode, const char* name, const char* const argv[]);
 int os2_cwait(int* exitCode, int child);
+int os2_kill(int child);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "os2api.h"
 
@@ -43,6 +44,10 @@ int os2_spawnvp(int mode, const char* name, const char* const argv[]) {
     return -1;
   }
   return static_cast<int>(child);
+}
+
+int os2_kill(int child) {
+  return ::kill(static_cast<pid_t>(child), SIGKILL);
 }
 
 int os2_cwait(int* exitCode, int child) {

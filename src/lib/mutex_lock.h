@@ -4,6 +4,7 @@
 // plain std::condition_variable, as fast as with std::mutex itself.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -34,6 +35,10 @@ class SCOPED_CAPABILITY MutexLock {
   // return. A wait may end without a notify: wait in a loop over the
   // condition, which the analysis then sees read under the lock.
   void wait(std::condition_variable& wake) { wake.wait(lock_); }
+  // The same with a time limit: false when it passed.
+  bool waitUntil(std::condition_variable& wake, std::chrono::steady_clock::time_point limit) {
+    return wake.wait_until(lock_, limit) == std::cv_status::no_timeout;
+  }
 
  private:
   std::unique_lock<std::mutex> lock_;

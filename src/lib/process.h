@@ -15,15 +15,21 @@
 namespace linktrail {
 
 struct ProcessEnd {
-  int status = 0;      // the exit status, 0 to 255
-  std::string errors;  // what it wrote on its standard error, the first 64 KiB
+  int status = 0;         // the exit status, 0 to 255
+  std::string errors;     // what it wrote on its standard error, the first 64 KiB
+  bool timedOut = false;  // stopped by the time limit
 };
 
 // Runs args[0] (looked up in the search path when it names no directory)
 // with args[1...]; `input` is read from where it stands, `output` written
 // from where it stands (both flushed first). Waits for the program to end.
 // The failure when it could not be started: ENOENT when there is no such
-// program.
-Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output);
+// program. With `seconds` > 0, a program still running after that long is
+// stopped (timedOut, its status whatever the system gives a killed one).
+// Calls from several threads at once run side by side where the system
+// lets them (POSIX, Win32) and one after another where the handles of the
+// process are shared (OS/2).
+Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output,
+                              int seconds = 0);
 
 }  // namespace linktrail

@@ -38,7 +38,9 @@ enum class Keyword {
   NoComment,
   Address,
   Nodelist,
-  SilentDays
+  SilentDays,
+  DotJobs,
+  DotSeconds
 };
 
 struct KeywordName {
@@ -53,6 +55,7 @@ constexpr KeywordName kKeywords[] = {
     {"Shift", Keyword::Shift},         {"Default", Keyword::Default},
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
     {"Nodelist", Keyword::Nodelist},   {"SilentDays", Keyword::SilentDays},
+    {"DotJobs", Keyword::DotJobs},     {"DotSeconds", Keyword::DotSeconds},
 };
 
 bool isAsciiLetter(char c) {
@@ -243,17 +246,17 @@ void addressValue(RunState& run, const char* value, LineJudge& judge) {
 }
 
 // 0 is a valid value here, so a value without a number must not read as 0.
-void silentDaysValue(RunState& run, const char* value, LineJudge& judge) {
+void countValue(int32_t& setting, const char* keyword, const char* value, LineJudge& judge) {
   int32_t n = 0;
   const char* end = scanInt(value, &n);
   if (end == nullptr || n < 0) {
-    judge.add(std::string("SilentDays \"") + value +
+    judge.add(std::string(keyword) + " \"" + value +
               "\" is not a number of 0 or more; the setting is unchanged");
     return;
   }
-  run.SilentDays = n;
+  setting = n;
   if (*skipBlanks(end) != '\0')
-    judge.add(std::string("SilentDays \"") + value + "\" is read as " + std::to_string(n));
+    judge.add(std::string(keyword) + " \"" + value + "\" is read as " + std::to_string(n));
 }
 
 void applySetting(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
@@ -303,7 +306,13 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       if (ConfigCheck* check = judge.check()) judge.setLine(&check->nodelistLine);
       break;
     case Keyword::SilentDays:
-      silentDaysValue(run, value, judge);
+      countValue(run.SilentDays, k.text, value, judge);
+      break;
+    case Keyword::DotJobs:
+      countValue(run.DotJobs, k.text, value, judge);
+      break;
+    case Keyword::DotSeconds:
+      countValue(run.DotSeconds, k.text, value, judge);
       break;
   }
 }

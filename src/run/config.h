@@ -1,4 +1,4 @@
-// The configuration file: ten keywords set the run's settings and Area
+// The configuration file: twelve keywords set the run's settings and Area
 // statements (area_statement.h) declare the echo areas. Keywords are matched
 // over their length at the start of a line without regard to case; ";" or "#"
 // in the first column makes a comment; anything else is ignored.

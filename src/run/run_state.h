@@ -65,6 +65,8 @@ struct RunState {
   std::string Nodelist;      // a file name pattern; empty: no names in the views
   int32_t NodelistZone = 0;  // 0: the zone that lists Address
   int32_t SilentDays = 7;
+  int32_t DotJobs = 0;      // dot programs at once for the route page; 0: one per core
+  int32_t DotSeconds = 60;  // the time one dot may take; 0: no limit
 
   // Day number of the local date at start; the whole run uses it.
   uint32_t runDay = 0;

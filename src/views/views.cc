@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "views/dot_view.h"
 #include "views/nodelist.h"
 #include "views/nodelist_file.h"
+#include "views/pictures.h"
 #include "views/route_view.h"
 #include "views/text_view.h"
 #include "views/web_page.h"
@@ -85,81 +87,154 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
   say(run, "\n");
 }
 
-// Has Graphviz draw the DOT file written under `graph` (finished, not yet in
-// its place) as the picture `picture` among the page's new files: dot reads
-// the graph on its standard input and writes the SVG on its standard output
-// into a new file of ours, and no shell or name of ours is between. False
-// when dot is missing or failed; what it said goes, its exit status tells.
-bool drawPicture(RunState& run, NewFiles& files, const std::string& graph,
-                 const std::string& picture) {
-  // A link planted under the graph's name meanwhile is not followed: its
-  // target would end up drawn on the page.
-  bool notRegular = false;
-  autoPtr<FILE> in(openRegularFile(graph.c_str(), false, &notRegular));
-  if (!in) return false;
-  NewFile svg(picture, viewTempFileName(picture), "wb");
-  if (!svg) {
-    reportUnwritten(run, svg.temp(), svg.status());
-    files.failed = true;
-    return false;
+// An area of the page on its way: its view waits for its picture.
+struct PageArea {
+  std::string key;
+  int number = 0;
+  std::optional<RouteView> view;   // none for an area without records
+  std::optional<std::size_t> job;  // its picture among the batch's jobs
+};
+
+// The route page as it is written: the areas go in batches, whose pictures
+// dot draws side by side; then each area of the batch, in order, gets its
+// picture, its line of the index and, in the paged form, its own page.
+class PageWriter {
+ public:
+  PageWriter(RunState& run, const Nodelist* names, std::string dir, bool paged)
+      : run_(run),
+        names_(names),
+        dir_(std::move(dir)),
+        paged_(paged),
+        page_("Routes of " + addressText(run.Address), paged),
+        files_(dir_),
+        cache_(dir_),
+        threads_(run.DotJobs > 0
+                     ? run.DotJobs
+                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))) {}
+
+  void add(const std::string& key, int number, std::optional<RouteView> view) {
+    PageArea area{key, number, std::move(view), std::nullopt};
+    if (area.view) {
+      const std::string graph = webGraphFileName(dir_, number);
+      std::string text = dotView(key, *area.view, names_);
+      if (draftFile(run_, files_, graph, viewTempFileName(graph), "wb", text) && drawing_ &&
+          worthAPicture(*area.view)) {
+        area.job = jobs_.size();
+        jobs_.push_back(
+            {files_.drafts.back().temp(), std::move(text), dir_ + webPictureName(number)});
+      }
+    }
+    batch_.push_back(std::move(area));
+    // Until dot has drawn once, one at a time: a dot that does not work is
+    // found out by its first run, as it was when all were drawn in turn.
+    const std::size_t batch = drawn_ ? static_cast<std::size_t>(threads_) * 4 : 1;
+    if (jobs_.size() >= batch) flush();
   }
-  const Result<ProcessEnd> drawn = runProcess({"dot", "-Tsvg"}, in.get(), svg.get());
-  if (!drawn.ok() || drawn.value().status != 0) return false;
-  // No bytes are no picture: a dot that cannot reach its standard output
-  // (as a host program Wine starts for the Win32 build) still ends with 0.
-  if (openFileSize(svg.get()) <= 0) return false;
-  const std::size_t before = files.drafts.size();
-  keepDraft(run, files, std::move(svg));
-  return files.drafts.size() > before;
-}
+
+  // The rest of the areas, the index (its parts too) and the commit of all.
+  void finish() {
+    flush();
+    const std::vector<std::string> parts = page_.indexParts();
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      const std::string name = dir_ + webIndexPartName(static_cast<int>(part) + 1);
+      draftFile(run_, files_, name, viewTempFileName(name), "wb", parts[part]);
+    }
+    const std::string index = webPageFileName(dir_);
+    draftFile(run_, files_, index, viewTempFileName(index), "wb", page_.text());
+    commitFiles(run_, files_, true);
+  }
+
+ private:
+  void flush() {
+    std::fflush(run_.console);
+    std::vector<Picture> pictures = drawPictures(jobs_, cache_, threads_, run_.DotSeconds);
+    for (PageArea& area : batch_) {
+      if (!area.view) {
+        page_.addEmptyArea(area.key);
+        continue;
+      }
+      std::string picture;
+      std::string note;
+      if (area.job && drawing_) place(pictures[*area.job], area.number, &picture, &note);
+      // In the paged form the area's page is written as it comes.
+      const std::string own = page_.addArea(area.key, *area.view, names_, picture, note);
+      if (paged_) {
+        const std::string name = dir_ + webAreaPageName(area.number);
+        draftFile(run_, files_, name, viewTempFileName(name), "wb", own);
+      }
+    }
+    batch_.clear();
+    jobs_.clear();
+  }
+
+  // Takes a picture among the page's files. Graphviz counts as missing
+  // from the first picture it did not draw on: no area after it gets one.
+  void place(Picture& drawn, int number, std::string* picture, std::string* note) {
+    switch (drawn.end) {
+      case Picture::End::kDrawn:
+      case Picture::End::kKept: {
+        const std::size_t before = files_.drafts.size();
+        keepDraft(run_, files_, std::move(*drawn.file));
+        drawing_ = files_.drafts.size() > before;
+        if (drawing_) *picture = webPictureName(number);
+        drawn_ = drawn_ || drawing_;
+        return;
+      }
+      case Picture::End::kInPlace:
+        *picture = webPictureName(number);
+        drawn_ = true;
+        return;
+      case Picture::End::kTooLong:
+        *note = "No picture: Graphviz took more than " + std::to_string(run_.DotSeconds) +
+                (run_.DotSeconds == 1 ? " second." : " seconds.");
+        return;
+      case Picture::End::kUnwritten:
+        reportUnwritten(run_, drawn.file->temp(), drawn.file->status());
+        files_.failed = true;
+        drawing_ = false;
+        return;
+      case Picture::End::kNoDot:
+        drawing_ = false;
+        return;
+    }
+  }
+
+  RunState& run_;
+  const Nodelist* names_;
+  std::string dir_;
+  bool paged_;
+  WebPage page_;
+  NewFiles files_;
+  PictureCache cache_;
+  int threads_;
+  bool drawing_ = true;  // Graphviz has not failed yet
+  bool drawn_ = false;   // it has drawn (or kept) a picture
+  std::vector<PageArea> batch_;
+  std::vector<PictureJob> jobs_;
+};
 
 void writeWebPage(RunState& run, const Nodelist* names) {
   std::string dir = *run.webDir;
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   say(run, "Write web page: ");
-  const bool paged = run.AreaTable.size() > static_cast<std::size_t>(kOnePageAreas);
-  WebPage page("Routes of " + addressText(run.Address), paged);
   // Every file of the page is new, and they take the places of the old ones
   // together, once all are whole and on the disk: a page that cannot be
   // written leaves the previous one as it was.
-  NewFiles files(dir);
-  // Graphviz is tried once; when it does not run, no area gets a picture.
-  bool drawing = true;
+  PageWriter writer(run, names, dir,
+                    run.AreaTable.size() > static_cast<std::size_t>(kOnePageAreas));
   int number = 0;
   for (auto& [key, area] : run.AreaTable) {
     ++number;
     say(run, ".");
-    const RouteView view = viewOf(run, area);
+    RouteView view = viewOf(run, area);
     if (area.records.empty()) {
-      page.addEmptyArea(key);
+      writer.add(key, number, std::nullopt);
       continue;
     }
     area.release();
-    const std::string graph = webGraphFileName(dir, number);
-    std::string picture;
-    if (draftFile(run, files, graph, viewTempFileName(graph), "wb", dotView(key, view, names)) &&
-        drawing && worthAPicture(view)) {
-      std::fflush(run.console);
-      picture = webPictureName(number);
-      const std::string written = files.drafts.back().temp();
-      drawing = drawPicture(run, files, written, dir + picture);
-      if (!drawing) picture.clear();
-    }
-    // In the paged form the area's page is written as it comes.
-    const std::string own = page.addArea(key, view, names, picture);
-    if (paged) {
-      const std::string name = dir + webAreaPageName(number);
-      draftFile(run, files, name, viewTempFileName(name), "wb", own);
-    }
+    writer.add(key, number, std::move(view));
   }
-  const std::vector<std::string> parts = page.indexParts();
-  for (std::size_t part = 0; part < parts.size(); ++part) {
-    const std::string name = dir + webIndexPartName(static_cast<int>(part) + 1);
-    draftFile(run, files, name, viewTempFileName(name), "wb", parts[part]);
-  }
-  const std::string index = webPageFileName(dir);
-  draftFile(run, files, index, viewTempFileName(index), "wb", page.text());
-  commitFiles(run, files, true);
+  writer.finish();
   say(run, "\n");
 }
 

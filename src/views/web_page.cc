@@ -163,7 +163,7 @@ std::string htmlEscaped(const std::string& text) {
 
 std::string WebPage::section(const std::string& id, const std::string& key, const RouteView& view,
                              const Nodelist* names, const std::string& picture,
-                             const std::string& index) const {
+                             const std::string& note, const std::string& index) const {
   const std::string escapedKey = htmlEscaped(key);
   std::string out = "<section id=\"" + id + "\">\n<h2>" + escapedKey + "</h2>\n";
   out += "<div class=\"wide\">\n" + treeList(view, names) + "</div>\n";
@@ -178,6 +178,8 @@ std::string WebPage::section(const std::string& id, const std::string& key, cons
   if (!picture.empty())
     out += "<p><img src=\"" + htmlEscaped(picture) + "\" alt=\"Link graph of " + escapedKey +
            "\"></p>\n";
+  else if (!note.empty())
+    out += "<p>" + htmlEscaped(note) + "</p>\n";
   out += "<p><a href=\"" + index + "\">Index</a></p>\n</section>\n";
   return out;
 }
@@ -193,7 +195,7 @@ void WebPage::addRow(const std::string& key, std::string row) {
 }
 
 std::string WebPage::addArea(const std::string& key, const RouteView& view, const Nodelist* names,
-                             const std::string& picture) {
+                             const std::string& picture, const std::string& note) {
   const int number = ++areas_;
   const std::string id = "area-" + std::to_string(number);
   const std::string link = paged_ ? webAreaPageName(number) : "#" + id;
@@ -205,12 +207,12 @@ std::string WebPage::addArea(const std::string& key, const RouteView& view, cons
     if (paged_) ++partFindings_.back();
   }
   if (!paged_) {
-    sections_ += section(id, key, view, names, picture, "#top");
+    sections_ += section(id, key, view, names, picture, note, "#top");
     return {};
   }
   const std::string index = webIndexPartName(static_cast<int>(partFindings_.size()));
   return pageHead(htmlEscaped(key) + " - " + htmlEscaped(title_)) + "<p><a href=\"" + index +
-         "\">Index</a></p>\n" + section(id, key, view, names, picture, index) + kPageEnd;
+         "\">Index</a></p>\n" + section(id, key, view, names, picture, note, index) + kPageEnd;
 }
 
 void WebPage::addEmptyArea(const std::string& key) {

@@ -34,10 +34,10 @@ class WebPage {
       : title_(std::move(title)), paged_(paged) {}
 
   // Adds the next area; `picture` names its SVG file beside the page, or is
-  // empty. One page: its section goes into the page and nothing comes back;
-  // paged: the area's own page comes back (webAreaPageName of its number).
+  // empty, and then `note` may say why it has none. One page: its section goes into the page and
+  // nothing comes back; paged: the area's own page comes back (webAreaPageName of its number).
   std::string addArea(const std::string& key, const RouteView& view, const Nodelist* names,
-                      const std::string& picture);
+                      const std::string& picture, const std::string& note = "");
   // An area without records: listed, without a section.
   void addEmptyArea(const std::string& key);
 
@@ -50,7 +50,7 @@ class WebPage {
   // An area's section: its tree, its findings and its picture, with a link
   // back to `index`.
   std::string section(const std::string& id, const std::string& key, const RouteView& view,
-                      const Nodelist* names, const std::string& picture,
+                      const Nodelist* names, const std::string& picture, const std::string& note,
                       const std::string& index) const;
   void addRow(const std::string& key, std::string row);
 

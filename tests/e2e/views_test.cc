@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -298,6 +299,70 @@ TEST(Views, WebPageOfAHubIsPaged) {
   std::vector<std::string> files = {"area-2.dot", "area-2.html", "index-1.html", "index.html"};
   if (graphvizInstalled()) files.insert(files.begin() + 2, "area-2.svg");
   EXPECT_EQ(s.list("web"), files);
+}
+
+// A stand-in for Graphviz's dot first in the search path: a shell script
+// that notes each run in "dot.runs" and then does `body`. The Win32 program
+// under Wine cannot start it; the POSIX and OS/2 programs do.
+void fakeDot(const Scratch& s, const std::string& body) {
+  s.makeDir("bin");
+  s.write("bin/dot",
+          "#!/bin/sh\necho run >>\"" + s.path("dot.runs").string() + "\"\n" + body + "\n");
+  std::filesystem::permissions(s.path("bin/dot"), std::filesystem::perms::owner_all);
+}
+
+std::string withBin(const Scratch& s) {
+  const char* path = std::getenv("PATH");
+  return s.path("bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+}
+
+TEST(Views, ADotThatTakesTooLongGivesANoteInsteadOfThePicture) {
+  if (build() == "win32") GTEST_SKIP() << "Wine starts no host script as dot";
+  Scratch s;
+  writeNode(s, "DotSeconds 1\n");
+  s.makeDir("web");
+  fakeDot(s, "cat >/dev/null; exec sleep 30");
+  const EnvVar path("PATH", withBin(s));
+  const RunResult r = s.run({"-n", "-w", "web", "-c", "t.cfg"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string page = s.read("web/index.html");
+  EXPECT_NE(page.find("</ul>\n<p>No picture: Graphviz took more than 1 second.</p>\n"
+                      "<p><a href=\"#top\">Index</a></p>\n</section>\n"),
+            std::string::npos);
+  EXPECT_EQ(s.list("web"), (std::vector<std::string>{"area-2.dot", "index.html"}));
+}
+
+// A graph drawn before keeps its picture: the second page runs no dot, also
+// when the area's number changed, and a changed graph is drawn again.
+TEST(Views, AnUnchangedGraphKeepsItsPicture) {
+  if (build() == "win32") GTEST_SKIP() << "Wine starts no host script as dot";
+  Scratch s;
+  writeNode(s, "");
+  s.makeDir("web");
+  fakeDot(s, "cat >/dev/null; echo '<svg>drawn</svg>'");
+  const EnvVar path("PATH", withBin(s));
+  ASSERT_EQ(s.run({"-n", "-w", "web", "-c", "t.cfg"}).status, 0);
+  EXPECT_EQ(s.read("web/area-2.svg"), "<svg>drawn</svg>\n");
+  EXPECT_EQ(s.read("dot.runs"), "run\n");
+
+  fakeDot(s, "cat >/dev/null; echo '<svg>again</svg>'");
+  ASSERT_EQ(s.run({"-n", "-w", "web", "-c", "t.cfg"}).status, 0);
+  EXPECT_EQ(s.read("web/area-2.svg"), "<svg>drawn</svg>\n");
+  EXPECT_EQ(s.read("dot.runs"), "run\n");
+
+  // An area before it moves FIDO/TEST to number 3: the picture comes along.
+  s.write("t.cfg", s.read("t.cfg") + "Area a.first 30\n");
+  ASSERT_EQ(s.run({"-n", "-w", "web", "-c", "t.cfg"}).status, 0);
+  EXPECT_NE(s.read("web/index.html").find("<img src=\"area-3.svg\""), std::string::npos);
+  EXPECT_EQ(s.read("web/area-3.svg"), "<svg>drawn</svg>\n");
+  EXPECT_EQ(s.read("dot.runs"), "run\n");
+
+  // One more hop: another graph, drawn anew.
+  s.write("data/FIDO.TEST.ptb", s.read("data/FIDO.TEST.ptb") + base({{3, 7, 4, 9, today()}}));
+  ASSERT_EQ(s.run({"-n", "-w", "web", "-c", "t.cfg"}).status, 0);
+  EXPECT_EQ(s.read("web/area-3.svg"), "<svg>again</svg>\n");
+  EXPECT_EQ(s.read("dot.runs"), "run\nrun\n");
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST(CheckConfig, EachMistakeAReadingTakesSilentlyIsAFinding) {
       {"Aera TAG 14\n", "unknown keyword \"Aera\" (Area?); the line is ignored"},
       {"Defualt 5\n", "unknown keyword \"Defualt\" (Default?); the line is ignored"},
       {"SilentDayz 3\n", "unknown keyword \"SilentDayz\" (SilentDays?); the line is ignored"},
+      {"DotJobs many\n", "DotJobs \"many\" is not a number of 0 or more; the setting is unchanged"},
+      {"DotSeconds 30s\n", "DotSeconds \"30s\" is read as 30"},
       {"Nodlistt x\n", "unknown keyword \"Nodlistt\" (Nodelist?); the line is ignored"},
       {"PkPth in\n", "unknown keyword \"PkPth\" (PktPath?); the line is ignored"},
       {"Logger x\n", "\"Logger\" is read as Log with the value \"ger x\""},

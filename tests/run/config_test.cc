@@ -56,6 +56,8 @@ TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
   EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
   EXPECT_EQ(r.run.Nodelist, "");
   EXPECT_EQ(r.run.SilentDays, 7);
+  EXPECT_EQ(r.run.DotJobs, 0);
+  EXPECT_EQ(r.run.DotSeconds, 60);
   EXPECT_EQ(r.run.AreaTable.size(), 0u);
   EXPECT_EQ(r.errors, "");
 }
@@ -119,6 +121,16 @@ TEST(ReadConfig, SettingLines) {
       {"SilentDays 14\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 14); }},
       {"SilentDays 0\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 0); }},
       {"SilentDays -3\nsilentdays x\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 7); }},
+      {"DotJobs 4\nDotSeconds 0\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.DotJobs, 4);
+         EXPECT_EQ(r.DotSeconds, 0);
+       }},
+      {"DotJobs -1\ndotseconds x\n",
+       [](const RunState& r) {
+         EXPECT_EQ(r.DotJobs, 0);
+         EXPECT_EQ(r.DotSeconds, 60);
+       }},
       {"Nodelist /var/nl/NODELIST.*\n",
        [](const RunState& r) {
          EXPECT_EQ(r.Nodelist, "/var/nl/NODELIST.*");

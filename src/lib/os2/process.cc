@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+
+#include "lib/kill_after.h"
 
 namespace linktrail {
 
@@ -39,8 +42,13 @@ class StandardHandles {
 
 }  // namespace
 
-Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output) {
+Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output,
+                              int seconds) {
   if (args.empty()) return Status::systemError("", EINVAL);
+  // The child takes its handles from this process's standard ones, which
+  // are moved for the start: one child is started at a time.
+  static std::mutex starting;
+  const std::lock_guard<std::mutex> one(starting);
   const std::string& name = args.front();
   std::fflush(input);
   if (std::fflush(output) != 0) return Status::lastSystemError(name);
@@ -68,12 +76,14 @@ Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input,
     return Status::systemError(name, failed);
   }
   ProcessEnd end;
+  KillAfter limit(seconds, [child] { os2_kill(child); });
   char buffer[4096];
   for (int got = 0; (got = os2_read(errors[0], buffer, sizeof buffer)) > 0;) {
     const std::size_t room = kKeptErrors - std::min(end.errors.size(), kKeptErrors);
     end.errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
   }
   os2_close(errors[0]);
+  end.timedOut = limit.done();
   if (os2_cwait(&end.status, child) < 0) return Status::lastSystemError(name);
   return end;
 }

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+
+#include "lib/kill_after.h"
 
 namespace linktrail {
 
@@ -39,7 +42,8 @@ class ChildFiles {
 
 }  // namespace
 
-Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output) {
+Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output,
+                              int seconds) {
   if (args.empty()) return Status::systemError("", EINVAL);
   const std::string& name = args.front();
   std::fflush(input);
@@ -63,6 +67,7 @@ Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input,
     return Status::systemError(name, failed);
   }
   ProcessEnd end;
+  KillAfter limit(seconds, [child] { ::kill(child, SIGKILL); });
   char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(errors[0], buffer, sizeof buffer);
@@ -72,6 +77,7 @@ Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input,
     end.errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
   }
   ::close(errors[0]);
+  end.timedOut = limit.done();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0)
     if (errno != EINTR) return Status::lastSystemError(name);

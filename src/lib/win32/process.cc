@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/kill_after.h"
+
 namespace linktrail {
 
 namespace {
@@ -113,7 +115,8 @@ Status failedStart(const std::string& name) {
 
 }  // namespace
 
-Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output) {
+Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input, FILE* output,
+                              int seconds) {
   if (args.empty()) return Status::systemError("", EINVAL);
   const std::string& name = args.front();
   std::fflush(input);
@@ -153,6 +156,8 @@ Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input,
   }
   ::CloseHandle(started.hThread);
   ProcessEnd end;
+  HANDLE process = started.hProcess;
+  KillAfter limit(seconds, [process] { ::TerminateProcess(process, 255); });
   char buffer[4096];
   DWORD got = 0;
   while (::ReadFile(readErrors, buffer, sizeof buffer, &got, nullptr) != FALSE && got > 0) {
@@ -160,6 +165,7 @@ Result<ProcessEnd> runProcess(const std::vector<std::string>& args, FILE* input,
     end.errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
   }
   ::CloseHandle(readErrors);
+  end.timedOut = limit.done();
   ::WaitForSingleObject(started.hProcess, INFINITE);
   DWORD code = 0;
   ::GetExitCodeProcess(started.hProcess, &code);
