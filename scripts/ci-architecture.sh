@@ -268,11 +268,11 @@ def remove_file(root, name):
 MISMATCHES = [
     ("a rank changed in ci-layers.sh",
      lambda r: plant(r, "scripts/ci-layers.sh", 'if (folder == "run") return 3',
-                    'if (folder == "run") return 6'),
-     "scripts/ci-layers.sh gives it 6"),
+                    'if (folder == "run") return 7'),
+     "scripts/ci-layers.sh gives it 7"),
     ("a rank for a folder that does not exist",
-     lambda r: plant(r, "scripts/ci-layers.sh", 'if (folder == "app") return 5',
-                    'if (folder == "app" || folder == "gone") return 5'),
+     lambda r: plant(r, "scripts/ci-layers.sh", 'if (folder == "app") return 6',
+                    'if (folder == "app" || folder == "gone") return 6'),
      "ranks src/gone"),
     ("a new source folder",
      lambda r: add_file(r, "src/extra/extra.h"), "src/extra is missing from the layer table"),
@@ -283,7 +283,8 @@ MISMATCHES = [
      "src/views is missing from the diagram"),
     ("a wrong may-include",
      lambda r: plant(r, PAGE, "(`auto_add`). It reads", "(`auto_add`), `views`. It reads") and
-     plant(r, PAGE, "at once | `run`, `base`, `lib` |", "at once | `views`, `run`, `base`, `lib` |"),
+     plant(r, PAGE, "at once | `route`, `run`, `base`, `lib` |",
+           "at once | `views`, `route`, `run`, `base`, `lib` |"),
      "src/pkt may include"),
     ("two passes swapped",
      lambda r: plant(r, PAGE, "3. `cleanBases`", "3. `buildReports`") and

@@ -10,11 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/area.h"
 #include "base/node_address.h"
 #include "base/route_numbers.h"
-#include "pkt/packet_walk.h"
+#include "route/route_text.h"
 #include "run/run_state.h"
 
 namespace linktrail {
@@ -25,7 +26,7 @@ namespace linktrail {
 // that ends the AREA line to the message text's terminating zero, at
 // text[length].
 bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t length,
-               const PacketWalk& walk, const MessageRoute& route);
+               const std::vector<std::size_t>& marks, const MessageRoute& route);
 
 // The text takeRoute was given goes away: the last tail it kept is copied
 // into the run state.

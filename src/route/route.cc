@@ -1,4 +1,4 @@
-#include "pkt/route.h"
+#include "route/route.h"
 
 #include <algorithm>
 #include <cstring>
@@ -226,12 +226,12 @@ void keepLastTail(RunState& run) {
 }
 
 bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t length,
-               const PacketWalk& walk, const MessageRoute& route) {
+               const std::vector<std::size_t>& marks, const MessageRoute& route) {
   // The tail from a kludge to the end repeats only when the same message
   // comes again (a dupe, or one packet tossed twice): its hops are known.
   // A message of another area with the same tail still counts.
   for (std::size_t i = route.marksBegin; i < route.marksEnd; ++i) {
-    const std::size_t found = walk.marks[i];
+    const std::size_t found = marks[i];
     if (run.lastPathArea == &area && sameTail(run, text + found, length - found)) return false;
     keepTail(run, area, text + found, length - found);
   }

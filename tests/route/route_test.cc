@@ -1,6 +1,6 @@
 // Route extraction: message texts (from the CR ending the AREA line) to the
 // records they leave in their area.
-#include "pkt/route.h"
+#include "route/route.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pkt/route_for_test.h"
+#include "route/route_for_test.h"
 
 namespace linktrail {
 namespace {
