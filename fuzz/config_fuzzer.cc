@@ -2,16 +2,19 @@
 // statement parser over its first line: the settings keep their ranges,
 // every area's key is its tag word in capitals and its file tag the key with
 // "/" turned into "."; a malformed statement fails with the text failure and
-// nothing else.
+// nothing else. The bytes are also read as crashmail's configuration.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/file_names.h"
 #include "fuzz_target.h"
 #include "run/area_statement.h"
 #include "run/config.h"
+#include "run/msgbase_config.h"
 #include "run/text_failure.h"
 
 namespace linktrail::fuzz {
@@ -50,6 +53,16 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   check(!run.PktPath.empty() && run.PktPath.back() == '\\', "PktPath does not end in \\");
   check(!run.DataDir.empty() && run.DataDir.back() == '\\', "DataDir does not end in \\");
   for (auto& [key, area] : run.AreaTable) checkArea(key, area);
+  for (const MsgBaseSetting& base : run.MsgBase)
+    check(!base.tag.empty() && !base.path.empty(), "a message base without a tag or a path");
+
+  // The same bytes as crashmail's configuration: every area it gives names a
+  // base.
+  std::vector<MsgBaseSetting> areas;
+  std::vector<PrefsFinding> findings;
+  crashmailAreas(std::string_view(reinterpret_cast<const char*>(data), size), 1, &areas, &findings);
+  for (const MsgBaseSetting& base : areas)
+    check(!base.tag.empty() && !base.path.empty(), "a crashmail area without a tag or a path");
 
   const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const std::string line(reinterpret_cast<const char*>(data),

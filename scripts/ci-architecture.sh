@@ -279,7 +279,7 @@ MISMATCHES = [
     ("a new module",
      lambda r: add_file(r, "src/base/extra_module.h"), "src/base/extra_module.h is not named"),
     ("a folder dropped from the diagram",
-     lambda r: plant(r, PAGE, "src/report   src/views", "src/report"),
+     lambda r: plant(r, PAGE, "src/report  src/views", "src/report"),
      "src/views is missing from the diagram"),
     ("a wrong may-include",
      lambda r: plant(r, PAGE, "(`auto_add`). It reads", "(`auto_add`), `views`. It reads") and
@@ -287,8 +287,8 @@ MISMATCHES = [
            "at once | `views`, `route`, `run`, `base`, `lib` |"),
      "src/pkt may include"),
     ("two passes swapped",
-     lambda r: plant(r, PAGE, "3. `cleanBases`", "3. `buildReports`") and
-     plant(r, PAGE, "4. `buildReports`", "4. `cleanBases`"),
+     lambda r: plant(r, PAGE, "5. `cleanBases`", "5. `buildReports`") and
+     plant(r, PAGE, "6. `buildReports`", "6. `cleanBases`"),
      "calls cleanBases before"),
     ("an exit status changed",
      lambda r: plant(r, "src/run/exit_status.h", "kExitLocked = 2", "kExitLocked = 7"),

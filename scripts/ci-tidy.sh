@@ -14,7 +14,9 @@ scripts/install-deps.sh all
 # clang does not find the C++ library of Debian's MinGW-w64 by itself (its
 # GCC folder is named after the thread model, "12-posix"): the MinGW compiler
 # names its own C++ and Windows header folders, and clang gets those alone.
-cxx=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' build/win32/compile_commands.json | head -n 1)
+# sed stops at the first match itself: "| head" would end it with SIGPIPE
+# on a large database, which pipefail takes for a failure.
+cxx=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p;T;q' build/win32/compile_commands.json)
 target=$("$cxx" -dumpmachine)
 win32_args=(--extra-arg=--target="$target" --extra-arg=-nostdinc++ --extra-arg=-nostdlibinc)
 while IFS= read -r dir; do

@@ -68,4 +68,12 @@ std::string webGraphErrorFileName(const std::string& webDir) {
   return webDir + "dot.err";
 }
 
+std::string baseMarksFileName(const std::string& dataDir) {
+  return dataDir + "msgbase.hwm";
+}
+
+std::string baseMarksTempFileName(const std::string& dataDir) {
+  return dataDir + "msgbase.$$$";
+}
+
 }  // namespace linktrail

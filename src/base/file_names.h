@@ -24,6 +24,11 @@ std::string baseTempFileName(const std::string& baseFile);
 // The same for a report.
 std::string reportTempFileName(const std::string& reportFile);
 
+// The high-water marks of the message bases, DataDir + "msgbase.hwm", and
+// where they are written before they take the old file's place.
+std::string baseMarksFileName(const std::string& dataDir);
+std::string baseMarksTempFileName(const std::string& dataDir);
+
 // The configuration file of a run started without one named: the program's
 // own path with the extension "cfg".
 std::string defaultConfigFileName(const std::string& programPath);

@@ -9,10 +9,10 @@
 #include "lib/ascii.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
-#include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/packet_walk.h"
 #include "pkt/read_ahead.h"
+#include "route/auto_add.h"
 #include "route/route.h"
 #include "route/route_recorders.h"
 

@@ -38,6 +38,13 @@ void keepLastTail(RunState& run);
 void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
                  std::size_t pathLength, uint32_t runDay);
 
+// recordRoute for a route seen on `day`, not later than `runDay`, as a
+// message base's stored message was: a hop's lastSeen moves forward to `day`
+// and never back, but a lastSeen after `runDay` is put right. recordRoute is
+// this with `day` the run's day.
+void recordRouteSeen(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
+                     std::size_t pathLength, uint32_t day, uint32_t runDay);
+
 // Records one hop: refreshes the newest matching record's lastSeen or appends
 // a new record, and marks the area changed when anything moved.
 void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay);

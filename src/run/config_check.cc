@@ -7,6 +7,7 @@
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "run/exit_status.h"
+#include "run/msgbase_config.h"
 
 namespace linktrail {
 
@@ -97,6 +98,7 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
       problems.writable("DataDir " + quoted(run.DataDir), run.DataDir, dataDirLine);
   }
   if (!thorough) return found;
+  checkMessageBases(run, &found);
 
   if (!run.Log.empty()) {
     const int logLine = lines != nullptr ? lines->logLine : 0;

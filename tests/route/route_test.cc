@@ -365,6 +365,42 @@ TEST(RecordHop, RefreshesTheNewestMatchOnlyWhenTheDayDiffers) {
   EXPECT_EQ(area.records.size(), 3u);
 }
 
+TEST(RecordRouteSeen, AnOlderMessageNeverMakesAHopOlder) {
+  // A message base's stored messages come with the day the node received
+  // them: a hop moves forward to it, never back, and a day after the run's is
+  // put right.
+  struct Case {
+    const char* what;
+    uint32_t lastSeen;  // of the one record, the hop 5020/1 -> 5020/100
+    uint32_t day;       // of the message
+    uint32_t expected;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"older message", kDay - 3, kDay - 10, kDay - 3, false},
+      {"newer message", kDay - 10, kDay - 3, kDay - 3, true},
+      {"the same day", kDay - 3, kDay - 3, kDay - 3, false},
+      {"a record from the future", kDay + 9, kDay - 3, kDay - 3, true},
+  };
+  for (const Case& c : cases) {
+    Area area;
+    area.records = {{5020, 100, 5020, 1, c.lastSeen}};
+    RouteNumbers numbers;
+    const std::string path = "5020/1 ";
+    recordRouteSeen(numbers, area, {5020, 100}, path.data(), path.size(), c.day, kDay);
+    ASSERT_EQ(area.records.size(), 1u) << c.what;
+    EXPECT_EQ(area.records[0].lastSeen, c.expected) << c.what;
+    EXPECT_EQ(area.changed, c.changed) << c.what;
+  }
+  // A new hop gets the message's day.
+  Area area;
+  RouteNumbers numbers;
+  const std::string path = "5030/1 5020/1 ";
+  recordRouteSeen(numbers, area, {5020, 100}, path.data(), path.size(), kDay - 7, kDay);
+  EXPECT_EQ(hopsOf(area), (std::vector<Hop>{{5020, 1, 5030, 1}, {5020, 100, 5020, 1}}));
+  EXPECT_EQ(area.records[0].lastSeen, kDay - 7);
+}
+
 TEST(RecordHop, ManyHopsKeepTheirOrderAndAreFoundAgain) {
   // Enough hops for the records to move in memory many times over: each is
   // kept once, in the order it came, and found again afterwards.

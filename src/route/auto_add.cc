@@ -1,4 +1,4 @@
-#include "pkt/auto_add.h"
+#include "route/auto_add.h"
 
 #include <cstdio>
 #include <cstring>
