@@ -2,7 +2,9 @@
 // the records and their days, the areas the bases add, the high-water marks
 // that make the next run read only new messages, and the bases left exactly
 // as they were. Console, error stream, files and exit status byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -115,6 +117,34 @@ TEST(MsgBase, JamBasesGiveRoutesOnTheDaysTheyCame) {
                                             {5020, 100, 5020, 1, day - 5},
                                             {5020, 100, 5020, 3, day},
                                             {5020, 100, 5040, 1, day - 1}}));
+}
+
+// crashmail locks byte 0 of the .jhr for each message it stores and gives up
+// after ten seconds, losing the message with DUPEMODE KILL: the reader takes
+// no lock, so it reads a base whose lock a tosser holds, and never holds one.
+TEST(MsgBase, ABaseIsReadWhileTheTosserHoldsItsLock) {
+  Scratch s;
+  const uint32_t day = today();
+  s.write("t.cfg", lines("PktPath in\nDataDir data\nAddress 2:5020/100\n"
+                         "MsgBase KNOWN JAM bases/known\n"));
+  s.makeDir("in");
+  s.makeDir("data");
+  s.makeDir("bases");
+  writeBase(s, "bases/known", test::jamBase({echo("5020/2 100", noonOf(day))}));
+  const std::string jhr = (s.path() / "bases" / "known.jhr").string();
+  const int fd = ::open(jhr.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+  const RunResult r = s.run({"-c", "t.cfg"});
+  ::close(fd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(s.read("data/KNOWN.ptb"), base({{5020, 100, 5020, 2, day}}));
 }
 
 TEST(MsgBase, AHostileBaseIsNamedWithItsReasonAndTheOthersAreRead) {
