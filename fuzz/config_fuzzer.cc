@@ -50,8 +50,12 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
     }
   }
   check(run.Default >= 1 && run.Shift >= 1, "a setting left its range");
-  check(!run.PktPath.empty() && run.PktPath.back() == '\\', "PktPath does not end in \\");
-  check(!run.DataDir.empty() && run.DataDir.back() == '\\', "DataDir does not end in \\");
+  // A directory ends in "\\", or in the "/" it was given with.
+  const auto separated = [](const std::string& dir) {
+    return !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+  };
+  check(separated(run.PktPath), "PktPath does not end in a separator");
+  check(separated(run.DataDir), "DataDir does not end in a separator");
   for (auto& [key, area] : run.AreaTable) checkArea(key, area);
   for (const MsgBaseSetting& base : run.MsgBase)
     check(!base.tag.empty() && !base.path.empty(), "a message base without a tag or a path");
