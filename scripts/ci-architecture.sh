@@ -282,7 +282,7 @@ MISMATCHES = [
      lambda r: plant(r, PAGE, "src/report  src/views", "src/report"),
      "src/views is missing from the diagram"),
     ("a wrong may-include",
-     lambda r: plant(r, PAGE, "(`auto_add`). It reads", "(`auto_add`), `views`. It reads") and
+     lambda r: plant(r, PAGE, "(`read_ahead`). It reads", "(`read_ahead`), `views`. It reads") and
      plant(r, PAGE, "at once | `route`, `run`, `base`, `lib` |",
            "at once | `views`, `route`, `run`, `base`, `lib` |"),
      "src/pkt may include"),
