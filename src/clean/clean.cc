@@ -1,6 +1,7 @@
 #include "clean/clean.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ void removeIfEmpty(const char* path, const DirEntry& entry, int32_t /*user*/) {
   if (entry.size == 0) removeFile(path);
 }
 
+// Ages an area's base, read before: true when records stay. A base that
+// loses nothing is left as it is, its time included: on a hub most bases
+// lose nothing on most days, and the time of a base tells when its routes
+// last changed. One that lost records is changed until its save (among
+// `aged`) puts them on the disk.
+bool agedBase(Area& area, uint32_t runDay, std::vector<Area*>& aged) {
+  const std::size_t before = area.records.size();
+  area.dropOld(runDay);
+  if (area.records.empty()) return false;
+  if (area.records.size() != before) area.changed = true;
+  if (area.changed || !area.asStored)
+    aged.push_back(&area);
+  else
+    area.release();
+  return true;
+}
+
 }  // namespace
 
 void sweepEmptyBases(const std::string& dataDir) {
@@ -50,20 +68,7 @@ void cleanBases(RunState& run) {
                           area.readStatus.reason().c_str());
       continue;
     }
-    const std::size_t before = area.records.size();
-    area.dropOld(run.runDay);
-    if (!area.records.empty()) {
-      // A base that loses nothing is left as it is, its time included: on a
-      // hub most bases lose nothing on most days, and the time of a base
-      // tells when its routes last changed. One that lost records is changed
-      // until its save puts them on the disk.
-      if (area.records.size() != before) area.changed = true;
-      if (area.changed || !area.asStored)
-        aged.push_back(&area);
-      else
-        area.release();
-      continue;
-    }
+    if (agedBase(area, run.runDay, aged)) continue;
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.
     const std::string base = baseFileName(run.DataDir, area.tag);

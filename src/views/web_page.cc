@@ -161,9 +161,13 @@ std::string htmlEscaped(const std::string& text) {
   return out;
 }
 
-std::string WebPage::section(const std::string& id, const std::string& key, const RouteView& view,
-                             const Nodelist* names, const std::string& picture,
-                             const std::string& note, const std::string& index) const {
+namespace {
+
+// An area's section: its tree, its findings and its picture (or the note
+// why it has none), with a link back to `index`.
+std::string areaSection(const std::string& id, const std::string& key, const RouteView& view,
+                        const Nodelist* names, const std::string& picture, const std::string& note,
+                        const std::string& index) {
   const std::string escapedKey = htmlEscaped(key);
   std::string out = "<section id=\"" + id + "\">\n<h2>" + escapedKey + "</h2>\n";
   out += "<div class=\"wide\">\n" + treeList(view, names) + "</div>\n";
@@ -183,6 +187,8 @@ std::string WebPage::section(const std::string& id, const std::string& key, cons
   out += "<p><a href=\"" + index + "\">Index</a></p>\n</section>\n";
   return out;
 }
+
+}  // namespace
 
 void WebPage::addRow(const std::string& key, std::string row) {
   if (paged_ && rows_.size() % kPartAreas == 0) {
@@ -207,12 +213,12 @@ std::string WebPage::addArea(const std::string& key, const RouteView& view, cons
     if (paged_) ++partFindings_.back();
   }
   if (!paged_) {
-    sections_ += section(id, key, view, names, picture, note, "#top");
+    sections_ += areaSection(id, key, view, names, picture, note, "#top");
     return {};
   }
   const std::string index = webIndexPartName(static_cast<int>(partFindings_.size()));
   return pageHead(htmlEscaped(key) + " - " + htmlEscaped(title_)) + "<p><a href=\"" + index +
-         "\">Index</a></p>\n" + section(id, key, view, names, picture, note, index) + kPageEnd;
+         "\">Index</a></p>\n" + areaSection(id, key, view, names, picture, note, index) + kPageEnd;
 }
 
 void WebPage::addEmptyArea(const std::string& key) {

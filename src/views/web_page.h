@@ -47,11 +47,6 @@ class WebPage {
   std::vector<std::string> indexParts() const;
 
  private:
-  // An area's section: its tree, its findings and its picture, with a link
-  // back to `index`.
-  std::string section(const std::string& id, const std::string& key, const RouteView& view,
-                      const Nodelist* names, const std::string& picture, const std::string& note,
-                      const std::string& index) const;
   void addRow(const std::string& key, std::string row);
 
   std::string title_;
