@@ -87,6 +87,8 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
   say(run, "\n");
 }
 
+constexpr std::size_t kBatchAreas = 64;
+
 // An area of the page on its way: its view waits for its picture.
 struct PageArea {
   std::string key;
@@ -127,8 +129,11 @@ class PageWriter {
     batch_.push_back(std::move(area));
     // Until dot has drawn once, one at a time: a dot that does not work is
     // found out by its first run, as it was when all were drawn in turn.
+    // A batch holds the views of its areas: a few dozen, also when none
+    // gets a picture.
     const std::size_t batch = drawn_ ? static_cast<std::size_t>(threads_) * 4 : 1;
-    if (jobs_.size() >= batch) flush();
+    if (jobs_.size() >= batch || batch_.size() >= std::max<std::size_t>(batch, kBatchAreas))
+      flush();
   }
 
   // The rest of the areas, the index (its parts too) and the commit of all.
