@@ -111,7 +111,9 @@ TEST(CleanBases, OnlyABaseThatChangesIsWritten) {
       {"a piece of a record", baseSeenOn(kToday) + "1234567", false, baseSeenOn(kToday)},
       {"hops not yet saved", baseSeenOn(kToday), true, twoDays},
   };
-  const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(240);
+  // Whole seconds, which every system's file times hold exactly.
+  const auto longAgo = std::chrono::floor<std::chrono::seconds>(
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(240));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunFixture f;
