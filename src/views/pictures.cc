@@ -46,9 +46,9 @@ bool copyInto(const std::string& from, FILE* to) {
   return text && !text->empty() && std::fwrite(text->data(), 1, text->size(), to) == text->size();
 }
 
-Picture drawOne(const PictureJob& job, const PictureCache& cache, int seconds) {
+Picture drawOne(const PictureJob& job, const PictureCache* cache, int seconds) {
   Picture result;
-  const std::string kept = cache.find(job.graphText);
+  const std::string kept = cache != nullptr ? cache->find(job.graphText) : std::string();
   // The area's own picture of the page before is already the new one.
   if (kept == job.picture) {
     result.end = Picture::End::kInPlace;
@@ -91,7 +91,9 @@ Picture drawOne(const PictureJob& job, const PictureCache& cache, int seconds) {
 PictureCache::PictureCache(const std::string& dir) : dir_(dir) {
   for (const std::string& name : findFiles(dir.c_str(), "area-*.dot")) {
     const std::string number = name.substr(0, name.size() - 4);
-    if (pathKind((dir + number + ".svg").c_str()) != PathKind::kFile) continue;
+    bool notRegular = false;
+    if (!autoPtr<FILE>(openRegularFile((dir + number + ".svg").c_str(), false, &notRegular)))
+      continue;
     if (const std::optional<std::string> text = fileText(dir + name))
       numbers_.emplace(textHash(*text), number);
   }
@@ -107,7 +109,7 @@ std::string PictureCache::find(const std::string& graphText) const {
   return {};
 }
 
-std::vector<Picture> drawPictures(const std::vector<PictureJob>& jobs, const PictureCache& cache,
+std::vector<Picture> drawPictures(const std::vector<PictureJob>& jobs, const PictureCache* cache,
                                   int threads, int seconds) {
   std::vector<Picture> pictures(jobs.size());
   // Each worker takes the next job by this counter and writes only that

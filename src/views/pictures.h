@@ -37,7 +37,8 @@ struct Picture {
 };
 
 // The pictures of the page in a directory (ending in "\" or "/"), by the
-// hash of their DOT text: every "area-N.dot" there with its "area-N.svg".
+// hash of their DOT text: every "area-N.dot" there with its "area-N.svg",
+// both regular files, not links.
 class PictureCache {
  public:
   explicit PictureCache(const std::string& dir);
@@ -49,10 +50,10 @@ class PictureCache {
   std::unordered_multimap<uint64_t, std::string> numbers_;  // hash -> "area-N"
 };
 
-// Draws or keeps the pictures of `jobs` with `threads` at once (at least
-// one), each dot stopped after `seconds` (0: no limit); the results in the
-// order of the jobs.
-std::vector<Picture> drawPictures(const std::vector<PictureJob>& jobs, const PictureCache& cache,
+// Draws or keeps (with a cache) the pictures of `jobs` with `threads` at
+// once (at least one), each dot stopped after `seconds` (0: no limit); the
+// results in the order of the jobs.
+std::vector<Picture> drawPictures(const std::vector<PictureJob>& jobs, const PictureCache* cache,
                                   int threads, int seconds);
 
 }  // namespace linktrail

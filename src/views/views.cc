@@ -152,7 +152,11 @@ class PageWriter {
  private:
   void flush() {
     std::fflush(run_.console);
-    std::vector<Picture> pictures = drawPictures(jobs_, cache_, threads_, run_.DotSeconds);
+    // The pictures of the page before count only once dot has drawn in this
+    // run: where it does not work, the page gets no picture, none it did not
+    // draw itself.
+    std::vector<Picture> pictures =
+        drawPictures(jobs_, drawn_ ? &cache_ : nullptr, threads_, run_.DotSeconds);
     for (PageArea& area : batch_) {
       if (!area.view) {
         page_.addEmptyArea(area.key);
@@ -187,7 +191,6 @@ class PageWriter {
       }
       case Picture::End::kInPlace:
         *picture = webPictureName(number);
-        drawn_ = true;
         return;
       case Picture::End::kTooLong:
         *note = "No picture: Graphviz took more than " + std::to_string(run_.DotSeconds) +
