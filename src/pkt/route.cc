@@ -193,6 +193,14 @@ void recordHops(Area& area, char* route, const char* ownAddress, uint32_t runDay
       current = {previous.net, leadingInt(token)};
     }
     if (token < ownAddress && !isSystemAddress(current)) break;
+    if (token >= ownAddress) {
+      // The hop into this node, recorded after the hops before it: a new
+      // record is a new feed.
+      batch.record(area, runDay);
+      if (current != previous && recordHop(area, previous, current, runDay))
+        area.newFeeds.push_back(previous);
+      return;
+    }
     if (current != previous && batch.add(previous, current)) batch.record(area, runDay);
     previous = current;
   }
@@ -201,7 +209,7 @@ void recordHops(Area& area, char* route, const char* ownAddress, uint32_t runDay
 
 }  // namespace
 
-void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
+bool recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
   const std::size_t found = area.hopIndex.find(area.records, from, to);
   if (found != HopIndex::npos) {
     link& record = area.records[found];
@@ -209,13 +217,14 @@ void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint3
       record.lastSeen = runDay;
       area.changed = true;
     }
-    return;
+    return false;
   }
   if (area.records.size() == area.records.capacity())
     area.records.reserve(area.records.size() * 3 / 2 + 4);
   area.records.push_back({to.net, to.node, from.net, from.node, runDay});
   area.hopIndex.appended(area.records);
   area.changed = true;
+  return true;
 }
 
 void keepLastTail(RunState& run) {

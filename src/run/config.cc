@@ -38,7 +38,9 @@ enum class Keyword {
   NoComment,
   Address,
   Nodelist,
-  SilentDays
+  SilentDays,
+  EventFile,
+  ChangeDays
 };
 
 struct KeywordName {
@@ -53,6 +55,7 @@ constexpr KeywordName kKeywords[] = {
     {"Shift", Keyword::Shift},         {"Default", Keyword::Default},
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
     {"Nodelist", Keyword::Nodelist},   {"SilentDays", Keyword::SilentDays},
+    {"EventFile", Keyword::EventFile}, {"ChangeDays", Keyword::ChangeDays},
 };
 
 bool isAsciiLetter(char c) {
@@ -256,6 +259,38 @@ void silentDaysValue(RunState& run, const char* value, LineJudge& judge) {
     judge.add(std::string("SilentDays \"") + value + "\" is read as " + std::to_string(n));
 }
 
+// "EventFile" alone keeps the events kDefaultEventKeepDays days; a number
+// after it is the keep age.
+void eventFileValue(RunState& run, const char* value, LineJudge& judge) {
+  if (*value == '\0') {
+    run.EventFile = kDefaultEventKeepDays;
+    return;
+  }
+  int32_t n = 0;
+  const char* end = scanInt(value, &n);
+  if (end == nullptr || n < 1) {
+    judge.add(std::string("EventFile \"") + value +
+              "\" is not a number of days of 1 or more; the setting is unchanged");
+    return;
+  }
+  run.EventFile = n;
+  if (*skipBlanks(end) != '\0')
+    judge.add(std::string("EventFile \"") + value + "\" is read as " + std::to_string(n));
+}
+
+void changeDaysValue(RunState& run, const char* value, LineJudge& judge) {
+  int32_t n = 0;
+  const char* end = scanInt(value, &n);
+  if (end == nullptr || n < 0) {
+    judge.add(std::string("ChangeDays \"") + value +
+              "\" is not a number of 0 or more; the setting is unchanged");
+    return;
+  }
+  run.ChangeDays = n;
+  if (*skipBlanks(end) != '\0')
+    judge.add(std::string("ChangeDays \"") + value + "\" is read as " + std::to_string(n));
+}
+
 void applySetting(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
   switch (k.keyword) {
     case Keyword::KillPkt:
@@ -304,6 +339,12 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       break;
     case Keyword::SilentDays:
       silentDaysValue(run, value, judge);
+      break;
+    case Keyword::EventFile:
+      eventFileValue(run, value, judge);
+      break;
+    case Keyword::ChangeDays:
+      changeDaysValue(run, value, judge);
       break;
   }
 }
