@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/day_number.h"
+#include "lib/date_time.h"
 #include "lib/file_system.h"
 #include "lib/new_file.h"
 #include "lib/owned.h"
@@ -447,6 +448,18 @@ Status ageEventFile(const std::string& name, const std::string& temp, uint32_t o
   if (Status moved = file.commit(); !moved.ok()) return moved;
   *dropped = old;
   return batch.syncNames();
+}
+
+void stampEvents(std::vector<Event>& events) {
+  const LocalTime now = localTime();
+  const uint32_t today = dayNumber(now.year, now.month, now.day);
+  for (Event& event : events) {
+    if (event.day != 0) continue;
+    event.day = today;
+    event.hour = now.hour;
+    event.minute = now.minute;
+    event.second = now.second;
+  }
 }
 
 }  // namespace linktrail

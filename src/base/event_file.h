@@ -80,6 +80,9 @@ Status readEventFile(
 // The failure names the file.
 Status appendEvents(const std::string& name, const std::vector<Event>& events);
 
+// Gives the events without a date (day 0) the local date and time now.
+void stampEvents(std::vector<Event>& events);
+
 // Drops the events of days before `oldestKept` through a new file under
 // `temp` that takes the file's place; nothing is written when no event is
 // that old. Lines that are no event lines stay. `dropped` gets the number of

@@ -5,6 +5,7 @@
 
 #include "base/file_names.h"
 #include "clean/auto_kill.h"
+#include "clean/clean_events.h"
 #include "lib/ascii.h"
 #include "lib/dir_walk.h"
 #include "lib/file_system.h"
@@ -37,6 +38,7 @@ void cleanBases(RunState& run) {
   say(run, "Clean ptb files: ");
   std::vector<std::string> deadAreas;
   std::vector<Area*> aged;
+  CleanEvents events(run);
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
     const bool reportedByScan = area.loaded;
@@ -49,7 +51,9 @@ void cleanBases(RunState& run) {
                           area.readStatus.reason().c_str());
       continue;
     }
+    events.before(run, area);
     area.dropOld(run.runDay);
+    events.after(run, key, area);
     if (!area.records.empty()) {
       aged.push_back(&area);
       continue;
@@ -61,6 +65,7 @@ void cleanBases(RunState& run) {
     removeFile(base.c_str());
     removeFile(reportFileName(run.DataDir, area.tag).c_str());
     logLine(run, "Kill area %s\n", escapeControls(key).c_str());
+    events.killed(key, area);
     // An area configured a moment ago dies at its first clean: the sysop
     // hears of it by the cron mail, not only from the log.
     if (!hadBase && run.cfgFile)
@@ -76,6 +81,7 @@ void cleanBases(RunState& run) {
   if (!names.ok()) reportUnsynced(run, names);
   sweepEmptyBases(run.DataDir);
   if (!deadAreas.empty()) autoKill(run, deadAreas);
+  events.write(run);
   say(run, "\n");
 }
 

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "base/day_number.h"
-#include "lib/date_time.h"
-
 namespace linktrail {
 
 namespace {
@@ -112,18 +109,6 @@ void noteNewArea(RunState& run, const std::string& key) {
   event.kind = EventKind::kNewArea;
   event.area = key;
   run.events.push_back(std::move(event));
-}
-
-void stampEvents(std::vector<Event>& events) {
-  const LocalTime now = localTime();
-  const uint32_t today = dayNumber(now.year, now.month, now.day);
-  for (Event& event : events) {
-    if (event.day != 0) continue;
-    event.day = today;
-    event.hour = now.hour;
-    event.minute = now.minute;
-    event.second = now.second;
-  }
 }
 
 }  // namespace linktrail

@@ -47,7 +47,4 @@ class ScanEvents {
 // An area the scan created or brought back (with EventFile).
 void noteNewArea(RunState& run, const std::string& key);
 
-// Gives the events without a date the local date and time now.
-void stampEvents(std::vector<Event>& events);
-
 }  // namespace linktrail

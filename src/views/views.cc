@@ -14,6 +14,7 @@
 #include "lib/process.h"
 #include "lib/wild_match.h"
 #include "run/new_files.h"
+#include "views/changes.h"
 #include "views/dot_view.h"
 #include "views/nodelist.h"
 #include "views/nodelist_file.h"
@@ -36,20 +37,24 @@ bool worthAPicture(const RouteView& view) {
   return feeds <= kMaxPictureFeeds && (feeds <= kMaxDenseFeeds || feeds <= 2 * view.systems.size());
 }
 
-RouteView viewOf(RunState& run, Area& area) {
+RouteView viewOf(RunState& run, const std::string& key, Area& area, const RouteEvents& events) {
   if (!area.loaded) area.loadBase(run.DataDir);
-  return buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
+  RouteView view = buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
+  if (const auto loops = events.loops.find(key); loops != events.loops.end())
+    addRecordedLoops(view, loops->second);
+  return view;
 }
 
 bool matches(const std::optional<std::string>& mask, const std::string& key) {
   return wildMatch(mask->c_str(), key.c_str(), kFoldCase) == kWildMatched;
 }
 
-void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
+void showViews(RunState& run, const TextStyle& style, const Nodelist* names,
+               const RouteEvents& events) {
   bool first = true;
   for (auto& [key, area] : run.AreaTable) {
     if (!matches(run.showMask, key)) continue;
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     std::string text = first ? "" : "\n";
     first = false;
     text += area.records.empty() ? "Routes of " + printable(key) + ": no records\n"
@@ -59,7 +64,8 @@ void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
   }
 }
 
-void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names) {
+void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names,
+                    const RouteEvents& events) {
   say(run, "Write view files: ");
   // The view files lie in the data directory beside the bases and go there
   // as the reports do: whole, on the disk, never through a planted link.
@@ -67,7 +73,7 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
   for (auto& [key, area] : run.AreaTable) {
     if (!matches(run.viewMask, key)) continue;
     say(run, ".");
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     if (area.records.empty()) continue;
     // The text view in text mode: the platform's line ends, as a terminal
     // or an editor there expects them.
@@ -108,7 +114,7 @@ bool drawPicture(RunState& run, NewFiles& files, const std::string& graph,
   return files.drafts.size() > before;
 }
 
-void writeWebPage(RunState& run, const Nodelist* names) {
+void writeWebPage(RunState& run, const Nodelist* names, const RouteEvents& events) {
   std::string dir = *run.webDir;
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   say(run, "Write web page: ");
@@ -123,7 +129,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
   for (auto& [key, area] : run.AreaTable) {
     ++number;
     say(run, ".");
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     if (area.records.empty()) {
       page.addEmptyArea(key);
       continue;
@@ -140,18 +146,23 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     }
     page.addArea(key, view, names, picture);
   }
+  if (events.on) {
+    std::vector<std::string> changes;
+    for (const Event& event : events.recent) changes.push_back(changeLine(event));
+    page.addChanges(asOfLine(run), changesHead(run, changes.size()), changes);
+  }
   const std::string index = webPageFileName(dir);
   draftFile(run, files, index, viewTempFileName(index), "wb", page.text());
   commitFiles(run, files, true);
   say(run, "\n");
 }
 
-void writeHealthSummary(RunState& run) {
+void writeHealthSummary(RunState& run, const RouteEvents& events) {
   std::string lines;
   int areas = 0;
   int findings = 0;
   for (auto& [key, area] : run.AreaTable) {
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     if (area.records.empty()) continue;
     ++areas;
     for (const std::string& line : healthLines(view)) {
@@ -164,6 +175,10 @@ void writeHealthSummary(RunState& run) {
       (findings == 0 ? std::string("nothing found")
                      : std::to_string(findings) + (findings == 1 ? " finding" : " findings")) +
       "\n";
+  if (events.on) {
+    lines += changesHead(run, events.recent.size()) + "\n";
+    for (const Event& event : events.recent) lines += changeLine(event) + "\n";
+  }
   std::fputs((head + lines).c_str(), run.console);
   std::fflush(run.console);
 }
@@ -193,10 +208,11 @@ void writeViews(RunState& run) {
   if (!run.Nodelist.empty()) wantShownSystems(run, nodelist);
   const Nodelist* names = loadNodelist(run, nodelist) ? &nodelist : nullptr;
   const TextStyle style{run.asciiViews, run.Shift};
-  if (run.showMask) showViews(run, style, names);
-  if (run.viewMask) writeViewFiles(run, style, names);
-  if (run.webDir) writeWebPage(run, names);
-  if (run.healthSummary) writeHealthSummary(run);
+  const RouteEvents events = loadRouteEvents(run);
+  if (run.showMask) showViews(run, style, names, events);
+  if (run.viewMask) writeViewFiles(run, style, names, events);
+  if (run.webDir) writeWebPage(run, names, events);
+  if (run.healthSummary) writeHealthSummary(run, events);
 }
 
 }  // namespace linktrail

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "views/nodelist.h"
 #include "views/route_view.h"
@@ -26,6 +27,10 @@ class WebPage {
   // An area without records: listed, without a section.
   void addEmptyArea(const std::string& key);
 
+  // With the event file: the line that says when and for which node the
+  // page was made, and a section of the recent changes.
+  void addChanges(std::string asOf, std::string head, const std::vector<std::string>& lines);
+
   // The whole page, lines ending in "\n".
   std::string text() const;
 
@@ -33,6 +38,8 @@ class WebPage {
   std::string title_;
   std::string rows_;
   std::string sections_;
+  std::string asOf_;
+  std::string changes_;
   int areas_ = 0;
   int withFindings_ = 0;
 };
