@@ -3,7 +3,7 @@
 // Each recorder has a queue of its own, bounded to a few batches. The scan
 // wakes a recorder only when it hands over a batch while the recorder sleeps,
 // and a recorder wakes the scan only when the scan waits for a free batch.
-#include "pkt/route_recorders.h"
+#include "route/route_recorders.h"
 
 #include <system_error>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "pkt/route_loop.h"
+#include "route/route_loop.h"
 
 #include <cstring>
 
-#include "pkt/packet_walk.h"
+#include "route/route_text.h"
 
 namespace linktrail {
 

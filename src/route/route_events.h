@@ -14,7 +14,7 @@
 
 #include "base/area.h"
 #include "base/node_address.h"
-#include "pkt/route_loop.h"
+#include "route/route_loop.h"
 #include "run/run_state.h"
 
 namespace linktrail {

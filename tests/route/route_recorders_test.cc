@@ -2,7 +2,7 @@
 // one or two, so that a few routes fill the queue and the batches come back
 // for reuse; a recorder that fails, and threads that cannot be started. Every
 // area must end with the records that recordRoute on one thread gives it.
-#include "pkt/route_recorders.h"
+#include "route/route_recorders.h"
 
 #include <gtest/gtest.h>
 

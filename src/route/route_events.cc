@@ -1,4 +1,4 @@
-#include "pkt/route_events.h"
+#include "route/route_events.h"
 
 #include <cstring>
 
