@@ -379,6 +379,7 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       break;
     case Keyword::EventFile:
       eventFileValue(run, value, judge);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->eventFileLine);
       break;
     case Keyword::ChangeDays:
       changeDaysValue(run, value, judge);

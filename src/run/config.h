@@ -37,6 +37,7 @@ struct ConfigCheck {
   int logLine = 0;
   int addressLine = 0;
   int nodelistLine = 0;
+  int eventFileLine = 0;
 };
 
 // Reads the whole file into the settings and the area table, as a run takes

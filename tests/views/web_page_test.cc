@@ -59,17 +59,17 @@ TEST(WebPage, ExampleAreaSection) {
   const char* expected[] = {
       "<p>1 area, 1 with findings.</p>\n",
       "<tr><td><a href=\"#area-1\">FIDO/TEST</a></td><td>3</td><td>2/100, 3/7</td><td><span "
-      "class=\"mark loop\">loop</span> <span class=\"mark twice\">fed twice</span> <span "
+      "class=\"mark loop\">cycle</span> <span class=\"mark twice\">fed twice</span> <span "
       "class=\"mark silent\">silent feed</span></td></tr>\n",
       "<section id=\"area-1\">\n<h2>FIDO/TEST</h2>\n<div class=\"wide\">\n<ul class=\"tree\">\n"
       "<li>2/463 <span class=\"mark twice\">fed twice</span>\n<ul>\n"
-      "<li>2/100 <span class=\"age\">today</span> <span class=\"mark loop\">loop</span>\n<ul>\n"
-      "<li>2/463 <span class=\"age\">2 days</span> <span class=\"mark loop\">loop</span> <span "
+      "<li>2/100 <span class=\"age\">today</span> <span class=\"mark loop\">cycle</span>\n<ul>\n"
+      "<li>2/463 <span class=\"age\">2 days</span> <span class=\"mark loop\">cycle</span> <span "
       "class=\"repeat\">(feeds above)</span></li>\n"
       "</ul></li>\n"
       "<li>3/7 <span class=\"age\">20 days</span> <span class=\"mark silent\">silent</span></li>\n"
       "</ul></li>\n</ul>\n</div>\n",
-      "<li>loop: 2/463 -&gt; 2/100 -&gt; 2/463</li>\n",
+      "<li>cycle: 2/463 -&gt; 2/100 -&gt; 2/463</li>\n",
       "<li>silent feed: 3/7 -&gt; 2/463, 20 days</li>\n",
   };
   for (const char* part : expected) EXPECT_NE(html.find(part), std::string::npos) << part;
@@ -93,8 +93,8 @@ TEST(DotView, WholeGraphWithMarksAndEscapes) {
       "  s2 [label=\"5020/3\"];\n"
       "  s3 [label=\"7/7\"];\n"
       "  s4 [label=\"8/8\"];\n"
-      "  s0 -> s1 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2];\n"
-      "  s1 -> s0 [label=\"1 day, loop\", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2];\n"
+      "  s0 -> s1 [label=\"today, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
+      "  s1 -> s0 [label=\"1 day, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
       "  s0 -> s2 [label=\"10 days, silent\", style=dashed, color=\"#808080\"];\n"
       "  s3 -> s4 [label=\"today\"];\n"
       "}\n");
