@@ -9,8 +9,12 @@ namespace {
 // The area key and the loop's systems, as one key of the loops met.
 std::string loopKey(const std::string& key, const std::vector<NodeAddress>& loop) {
   std::string text = key + '\n';
-  for (const NodeAddress& address : loop)
-    text += ' ' + std::to_string(address.net) + '/' + std::to_string(address.node);
+  for (const NodeAddress& address : loop) {
+    text += ' ';
+    text += std::to_string(address.net);
+    text += '/';
+    text += std::to_string(address.node);
+  }
   return text;
 }
 

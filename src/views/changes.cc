@@ -21,8 +21,10 @@ std::string dateText(uint32_t day) {
 
 std::string pathText(const std::vector<NodeAddress>& path) {
   std::string text;
-  for (const NodeAddress& address : path)
-    text += (text.empty() ? "" : " -> ") + addressText(address);
+  for (const NodeAddress& address : path) {
+    if (!text.empty()) text += " -> ";
+    text += addressText(address);
+  }
   return text;
 }
 

@@ -109,8 +109,10 @@ std::string recordedLoopLine(const RouteView& view, const RouteView::RecordedLoo
   const std::vector<std::size_t>& s = loop.systems;
   std::string line = "loop: mail of " + addressText(view.systems[s.front()]) + " came back from " +
                      addressText(view.systems[s[s.size() - 2]]);
-  for (std::size_t i = 1; i + 2 < s.size(); ++i)
-    line += (i == 1 ? " via " : ", ") + addressText(view.systems[s[i]]);
+  for (std::size_t i = 1; i + 2 < s.size(); ++i) {
+    line += i == 1 ? " via " : ", ";
+    line += addressText(view.systems[s[i]]);
+  }
   line += ": " + std::to_string(loop.messages) + (loop.messages == 1 ? " message" : " messages") +
           ", last " + ageText(view.age(loop.last));
   return line;

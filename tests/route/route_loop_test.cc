@@ -11,8 +11,12 @@ namespace {
 
 std::string text(const std::vector<NodeAddress>& loop) {
   std::string out;
-  for (const NodeAddress& a : loop)
-    out += (out.empty() ? "" : " ") + std::to_string(a.net) + "/" + std::to_string(a.node);
+  for (const NodeAddress& a : loop) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(a.net);
+    out += '/';
+    out += std::to_string(a.node);
+  }
   return out;
 }
 
@@ -44,7 +48,9 @@ TEST(RouteLoop, FirstSystemMetTwice) {
     const std::string path = c.path;
     const bool found = finder.find(path.data(), path.size(), {5020, 1}, &loop);
     EXPECT_EQ(found, *c.loop != '\0') << c.path;
-    if (found) EXPECT_EQ(text(loop), c.loop) << c.path;
+    if (found) {
+      EXPECT_EQ(text(loop), c.loop) << c.path;
+    }
   }
 }
 
