@@ -1,5 +1,6 @@
 #include "route/route_loop.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "route/route_text.h"
@@ -74,7 +75,7 @@ bool LoopFinder::find(const char* path, std::size_t length, const NodeAddress& o
     const uint32_t earlier = seen(address, static_cast<uint32_t>(route_.size()));
     route_.push_back(address);
     if (earlier == kNew) return false;
-    loop->assign(route_.begin() + earlier, route_.end());
+    loop->assign(route_.begin() + static_cast<std::ptrdiff_t>(earlier), route_.end());
     return true;
   };
   const char* p = path;
