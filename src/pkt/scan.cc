@@ -16,8 +16,8 @@
 #include "route/area_revival.h"
 #include "route/auto_add.h"
 #include "route/route.h"
-#include "route/route_recorders.h"
 #include "route/route_events.h"
+#include "route/route_recorders.h"
 
 namespace linktrail {
 

@@ -76,28 +76,43 @@ TEST(WebPage, ExampleAreaSection) {
   EXPECT_EQ(html.find("<img"), std::string::npos);
 }
 
+TEST(WebPage, ChangesAndTheAsOfLineOnlyWhenAdded) {
+  WebPage plain("Routes of 5020/1");
+  EXPECT_EQ(plain.text().find("as of"), std::string::npos);
+  EXPECT_EQ(plain.text().find("changes"), std::string::npos);
+  WebPage page("Routes of 5020/1");
+  page.addChanges("as of 2026-12-26 21:30, node 2:5020/1", "Changes of the last 7 days: 1",
+                  {"2026-12-26 21:30 <B>: new area"});
+  const std::string html = page.text();
+  EXPECT_NE(html.find("</h1>\n<p>as of 2026-12-26 21:30, node 2:5020/1</p>\n"), std::string::npos);
+  EXPECT_NE(html.find("<section id=\"changes\">\n<h2>Changes</h2>\n<p>Changes of the last 7 "
+                      "days: 1</p>\n<ul>\n<li>2026-12-26 21:30 &lt;B&gt;: new area</li>\n</ul>\n"
+                      "</section>\n"),
+            std::string::npos)
+      << html;
+}
+
 TEST(DotView, WholeGraphWithMarksAndEscapes) {
   const Nodelist names = hostileNames();
   const RouteView view = buildRouteView({hop(5020, 1, 5020, 2, 100), hop(5020, 2, 5020, 1, 99),
                                          hop(5020, 1, 5020, 3, 90), hop(7, 7, 8, 8, 100)},
                                         {5020, 1}, 100, 7);
-  EXPECT_EQ(
-      dotView("A\"B\\C", view, &names),
-      "digraph routes {\n"
-      "  graph [label=\"A\\\"B\\\\C\", labelloc=t, rankdir=TB];\n"
-      "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n"
-      "  edge [dir=back, fontname=\"Helvetica\", fontsize=9];\n"
-      "  s0 [label=\"5020/1\\nthis node\", style=\"filled,bold\", fillcolor=\"#dde8ff\", "
-      "color=\"#d07000\", penwidth=2, xlabel=\"fed twice\"];\n"
-      "  s1 [label=\"5020/2 <img src=x onerror=alert(1)>, \\\"Q\\\"&\\\\amp;\\\\xC4\"];\n"
-      "  s2 [label=\"5020/3\"];\n"
-      "  s3 [label=\"7/7\"];\n"
-      "  s4 [label=\"8/8\"];\n"
-      "  s0 -> s1 [label=\"today, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
-      "  s1 -> s0 [label=\"1 day, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
-      "  s0 -> s2 [label=\"10 days, silent\", style=dashed, color=\"#808080\"];\n"
-      "  s3 -> s4 [label=\"today\"];\n"
-      "}\n");
+  EXPECT_EQ(dotView("A\"B\\C", view, &names),
+            "digraph routes {\n"
+            "  graph [label=\"A\\\"B\\\\C\", labelloc=t, rankdir=TB];\n"
+            "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n"
+            "  edge [dir=back, fontname=\"Helvetica\", fontsize=9];\n"
+            "  s0 [label=\"5020/1\\nthis node\", style=\"filled,bold\", fillcolor=\"#dde8ff\", "
+            "color=\"#d07000\", penwidth=2, xlabel=\"fed twice\"];\n"
+            "  s1 [label=\"5020/2 <img src=x onerror=alert(1)>, \\\"Q\\\"&\\\\amp;\\\\xC4\"];\n"
+            "  s2 [label=\"5020/3\"];\n"
+            "  s3 [label=\"7/7\"];\n"
+            "  s4 [label=\"8/8\"];\n"
+            "  s0 -> s1 [label=\"today, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
+            "  s1 -> s0 [label=\"1 day, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
+            "  s0 -> s2 [label=\"10 days, silent\", style=dashed, color=\"#808080\"];\n"
+            "  s3 -> s4 [label=\"today\"];\n"
+            "}\n");
 }
 
 }  // namespace
