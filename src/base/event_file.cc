@@ -250,18 +250,11 @@ std::string eventLine(const Event& event) {
   return line;
 }
 
-bool parseEventLine(std::string_view line, Event* event) {
-  *event = Event{};
-  std::string_view rest = line;
+namespace {
+
+// The fields after the area, by kind; `rest` is what follows the area.
+bool readKindFields(std::string_view rest, Event* event) {
   std::string_view field;
-  if (!nextField(&rest, &field) || !readDate(field, &event->day)) return false;
-  if (!nextField(&rest, &field) || !readTime(field, event)) return false;
-  if (!nextField(&rest, &field)) return false;
-  std::size_t kind = 0;
-  while (kind < std::size(kWords) && field != kWords[kind]) ++kind;
-  if (kind == std::size(kWords)) return false;
-  event->kind = static_cast<EventKind>(kind);
-  if (!nextField(&rest, &field) || !unescape(field, false, &event->area)) return false;
   switch (event->kind) {
     case EventKind::kLoop:
       if (!nextField(&rest, &field) || !readNumber(field, 999999999, &event->count) ||
@@ -271,9 +264,7 @@ bool parseEventLine(std::string_view line, Event* event) {
       if (!nextField(&rest, &field)) return false;
       if (field != "-" && !unescape(field, false, &event->packet)) return false;
       // The MSGID is the rest of the line, blanks and all.
-      if (rest.empty()) return false;
-      if (rest != "-" && !unescape(rest, true, &event->msgid)) return false;
-      return true;
+      return !rest.empty() && (rest == "-" || unescape(rest, true, &event->msgid));
     case EventKind::kNewFeed:
       if (!nextField(&rest, &field) || !readAddress(field, &event->system)) return false;
       break;
@@ -295,6 +286,75 @@ bool parseEventLine(std::string_view line, Event* event) {
   return rest.empty();
 }
 
+}  // namespace
+
+bool parseEventLine(std::string_view line, Event* event) {
+  *event = Event{};
+  std::string_view rest = line;
+  std::string_view field;
+  if (!nextField(&rest, &field) || !readDate(field, &event->day)) return false;
+  if (!nextField(&rest, &field) || !readTime(field, event)) return false;
+  if (!nextField(&rest, &field)) return false;
+  std::size_t kind = 0;
+  while (kind < std::size(kWords) && field != kWords[kind]) ++kind;
+  if (kind == std::size(kWords)) return false;
+  event->kind = static_cast<EventKind>(kind);
+  if (!nextField(&rest, &field) || !unescape(field, false, &event->area)) return false;
+  return readKindFields(rest, event);
+}
+
+namespace {
+
+// Cuts the bytes read into lines: each line (without its LF, a CR before it
+// dropped) goes to `line` with its event, or none.
+class LineCutter {
+ public:
+  explicit LineCutter(const std::function<void(std::size_t, std::string_view, const Event*)>& line)
+      : line_(line) {}
+
+  void take(const char* bytes, std::size_t size) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (bytes[i] != '\n') continue;
+      append(bytes + start, i - start);
+      finish();
+      start = i + 1;
+    }
+    append(bytes + start, size - start);
+  }
+  // The last line, when it has no line end.
+  void end() {
+    if (!text_.empty() || tooLong_) finish();
+  }
+
+ private:
+  // A line longer than any event keeps only what is shown of it.
+  void append(const char* bytes, std::size_t size) {
+    if (tooLong_) return;
+    text_.append(bytes, size);
+    if (text_.size() > kMaxEventLine) {
+      text_.resize(kMaxEventLine);
+      tooLong_ = true;
+    }
+  }
+  void finish() {
+    ++number_;
+    if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+    const bool parsed = !tooLong_ && parseEventLine(text_, &event_);
+    line_(number_, text_, parsed ? &event_ : nullptr);
+    text_.clear();
+    tooLong_ = false;
+  }
+
+  const std::function<void(std::size_t, std::string_view, const Event*)>& line_;
+  std::string text_;
+  std::size_t number_ = 0;
+  bool tooLong_ = false;
+  Event event_;
+};
+
+}  // namespace
+
 Status readEventFile(const std::string& name,
                      const std::function<void(std::size_t, std::string_view, const Event*)>& line) {
   bool notRegular = false;
@@ -304,82 +364,73 @@ Status readEventFile(const std::string& name,
     return opened.status();
   }
   autoPtr<FILE> file(std::move(opened));
-  std::string text;
-  std::size_t number = 0;
-  bool tooLong = false;
-  Event event;
-  auto finishLine = [&]() {
-    ++number;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    const bool parsed = !tooLong && parseEventLine(text, &event);
-    line(number, text, parsed ? &event : nullptr);
-    text.clear();
-    tooLong = false;
-  };
+  LineCutter cutter(line);
   char buffer[4096];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buffer[i] != '\n') continue;
-      if (!tooLong) text.append(buffer + start, i - start);
-      finishLine();
-      start = i + 1;
-    }
-    if (!tooLong) text.append(buffer + start, got - start);
-    // A line longer than any event keeps only what is shown of it.
-    if (text.size() > kMaxEventLine) {
-      text.resize(kMaxEventLine);
-      tooLong = true;
-    }
-  }
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) cutter.take(buffer, got);
   if (std::ferror(file.get()) != 0) return Status::lastSystemError(name);
-  if (!text.empty() || tooLong) finishLine();
+  cutter.end();
   return {};
 }
 
-Status appendEvents(const std::string& name, const std::vector<Event>& events) {
-  if (events.empty()) return {};
-  std::map<std::pair<uint32_t, std::string>, DayTally> tallies;
-  for (const Event& event : events) tallies[{event.day, event.area}];
-  const Status read = readEventFile(name, [&](std::size_t, std::string_view, const Event* old) {
+namespace {
+
+using Tallies = std::map<std::pair<uint32_t, std::string>, DayTally>;
+
+bool knownPath(const DayTally& tally, const std::string& key) {
+  for (const std::string& path : tally.loopPaths)
+    if (path == key) return true;
+  return false;
+}
+
+// What the file holds already of the days and areas of `events`.
+Status tallyFile(const std::string& name, const std::vector<Event>& events, Tallies* tallies) {
+  for (const Event& event : events) (*tallies)[{event.day, event.area}];
+  return readEventFile(name, [&](std::size_t, std::string_view, const Event* old) {
     if (old == nullptr) return;
-    const auto found = tallies.find({old->day, old->area});
-    if (found == tallies.end()) return;
+    const auto found = tallies->find({old->day, old->area});
+    if (found == tallies->end()) return;
     DayTally& tally = found->second;
     if (old->kind == EventKind::kLoop) {
       std::string key = pathKey(old->path);
-      bool known = false;
-      for (const std::string& path : tally.loopPaths) known = known || path == key;
-      if (!known) tally.loopPaths.push_back(std::move(key));
+      if (!knownPath(tally, key)) tally.loopPaths.push_back(std::move(key));
     } else if (isFeedEvent(old->kind)) {
       ++tally.feeds;
     }
   });
-  if (!read.ok()) return read;
+}
 
+// Whether the event is within its day's caps, which it then counts in.
+bool withinCaps(const Event& event, DayTally& tally) {
+  if (event.kind == EventKind::kLoop) {
+    std::string key = pathKey(event.path);
+    if (knownPath(tally, key)) return true;
+    if (tally.loopPaths.size() >= kMaxLoopEvents) {
+      tally.loopsLeftOut += event.count;
+      return false;
+    }
+    tally.loopPaths.push_back(std::move(key));
+  } else if (isFeedEvent(event.kind)) {
+    if (tally.feeds >= kMaxFeedEvents) {
+      ++tally.feedsLeftOut;
+      return false;
+    }
+    ++tally.feeds;
+  }
+  return true;
+}
+
+// The lines of the events within their caps, then one left-out line per day
+// and area that lost any.
+std::string cappedLines(const std::vector<Event>& events, Tallies& tallies) {
   std::string text;
   for (const Event& event : events) {
     DayTally& tally = tallies[{event.day, event.area}];
-    if (event.kind == EventKind::kLoop) {
-      std::string key = pathKey(event.path);
-      bool known = false;
-      for (const std::string& path : tally.loopPaths) known = known || path == key;
-      if (!known && tally.loopPaths.size() >= kMaxLoopEvents) {
-        tally.loopsLeftOut += event.count;
-        if (tally.first == nullptr) tally.first = &event;
-        continue;
-      }
-      if (!known) tally.loopPaths.push_back(std::move(key));
-    } else if (isFeedEvent(event.kind)) {
-      if (tally.feeds >= kMaxFeedEvents) {
-        ++tally.feedsLeftOut;
-        if (tally.first == nullptr) tally.first = &event;
-        continue;
-      }
-      ++tally.feeds;
+    if (withinCaps(event, tally)) {
+      text += eventLine(event) + '\n';
+    } else if (tally.first == nullptr) {
+      tally.first = &event;
     }
-    text += eventLine(event) + '\n';
   }
   for (const auto& [key, tally] : tallies) {
     if (tally.first == nullptr) continue;
@@ -389,7 +440,12 @@ Status appendEvents(const std::string& name, const std::vector<Event>& events) {
     leftOut.value = tally.feedsLeftOut;
     text += eventLine(leftOut) + '\n';
   }
+  return text;
+}
 
+// Appends whole lines on a line of their own, on the disk when it returns;
+// cut back to the old length when it fails.
+Status appendLines(const std::string& name, const std::string& text) {
   bool notRegular = false;
   long oldSize = -1;
   Result<FILE*> opened = openAppendFile(name.c_str(), &notRegular, &oldSize);
@@ -407,17 +463,26 @@ Status appendEvents(const std::string& name, const std::vector<Event>& events) {
   if (written.ok()) return {};
   // Half a line would be a garbage line for every later reader: the file
   // goes back to what it was.
-  if (const Status cut = truncateFile(name.c_str(), oldSize); !cut.ok())
+  if (Status cut = truncateFile(name.c_str(), oldSize); !cut.ok())
     return Status::failure(name, written.reason() + "; it cannot be cut back to its old " +
                                      std::to_string(oldSize) + " bytes: " + cut.reason());
   return written;
+}
+
+}  // namespace
+
+Status appendEvents(const std::string& name, const std::vector<Event>& events) {
+  if (events.empty()) return {};
+  Tallies tallies;
+  if (Status read = tallyFile(name, events, &tallies); !read.ok()) return read;
+  return appendLines(name, cappedLines(events, tallies));
 }
 
 Status ageEventFile(const std::string& name, const std::string& temp, uint32_t oldestKept,
                     std::size_t* dropped) {
   *dropped = 0;
   std::size_t old = 0;
-  const Status counted = readEventFile(name, [&](std::size_t, std::string_view, const Event* e) {
+  Status counted = readEventFile(name, [&](std::size_t, std::string_view, const Event* e) {
     if (e != nullptr && e->day < oldestKept) ++old;
   });
   if (!counted.ok() || old == 0) return counted;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
@@ -75,6 +76,16 @@ void writeScanEvents(RunState& run) {
   run.events.clear();
 }
 
+// A route taken goes to the area's recorder, or is recorded here when none
+// runs.
+void recordTaken(RunState& run, Area& area, std::string_view path, RouteRecorders* recorders) {
+  const NodeAddress own = ownAddress(run, area);
+  if (recorders != nullptr && recorders->started())
+    recorders->record(area, own, path.data(), path.size());
+  else
+    recordRoute(run.routeNumbers, area, own, path.data(), path.size(), run.runDay);
+}
+
 void forgetNewFeeds(RunState& run) {
   for (auto& entry : run.AreaTable)
     if (!entry.second.newFeeds.empty()) std::vector<NodeAddress>().swap(entry.second.newFeeds);
@@ -110,15 +121,12 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
     if (!area->readStatus.ok()) continue;
     const MessageRoute& route = message.route;
     if (!takeRoute(run, *area, body + message.text, message.length, walk.marks, route)) continue;
-    const char* path = walk.paths.data() + route.pathBegin;
-    const std::size_t length = route.pathEnd - route.pathBegin;
-    const NodeAddress own = ownAddress(run, *area);
+    const std::string_view path(walk.paths.data() + route.pathBegin,
+                                route.pathEnd - route.pathBegin);
     if (events != nullptr)
-      events->noteRoute(run, key, packet, body + message.text, message.length, path, length, own);
-    if (recorders != nullptr && recorders->started())
-      recorders->record(*area, own, path, length);
-    else
-      recordRoute(run.routeNumbers, *area, own, path, length, run.runDay);
+      events->noteRoute(run, key, packet, body + message.text, message.length, path.data(),
+                        path.size(), ownAddress(run, *area));
+    recordTaken(run, *area, path, recorders);
   }
   keepLastTail(run);  // the packet's bytes are released after this
 }

@@ -179,7 +179,7 @@ void WebPage::addEmptyArea(const std::string& key) {
   rows_ += "<tr><td>" + htmlEscaped(key) + "</td><td>0</td><td></td><td>no records</td></tr>\n";
 }
 
-void WebPage::addChanges(std::string asOf, std::string head,
+void WebPage::addChanges(const std::string& asOf, const std::string& head,
                          const std::vector<std::string>& lines) {
   asOf_ = "<p>" + htmlEscaped(asOf) + "</p>\n";
   changes_ = "<section id=\"changes\">\n<h2>Changes</h2>\n<p>" + htmlEscaped(head) + "</p>\n";

@@ -29,7 +29,8 @@ class WebPage {
 
   // With the event file: the line that says when and for which node the
   // page was made, and a section of the recent changes.
-  void addChanges(std::string asOf, std::string head, const std::vector<std::string>& lines);
+  void addChanges(const std::string& asOf, const std::string& head,
+                  const std::vector<std::string>& lines);
 
   // The whole page, lines ending in "\n".
   std::string text() const;
