@@ -1,5 +1,6 @@
 #include "base/event_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -252,19 +253,24 @@ std::string eventLine(const Event& event) {
 
 namespace {
 
+bool readLoopFields(std::string_view rest, Event* event) {
+  std::string_view field;
+  if (!nextField(&rest, &field) || !readNumber(field, 999999999, &event->count) ||
+      event->count == 0)
+    return false;
+  if (!nextField(&rest, &field) || !readPath(field, &event->path)) return false;
+  if (!nextField(&rest, &field)) return false;
+  if (field != "-" && !unescape(field, false, &event->packet)) return false;
+  // The MSGID is the rest of the line, blanks and all.
+  return !rest.empty() && (rest == "-" || unescape(rest, true, &event->msgid));
+}
+
 // The fields after the area, by kind; `rest` is what follows the area.
 bool readKindFields(std::string_view rest, Event* event) {
   std::string_view field;
   switch (event->kind) {
     case EventKind::kLoop:
-      if (!nextField(&rest, &field) || !readNumber(field, 999999999, &event->count) ||
-          event->count == 0)
-        return false;
-      if (!nextField(&rest, &field) || !readPath(field, &event->path)) return false;
-      if (!nextField(&rest, &field)) return false;
-      if (field != "-" && !unescape(field, false, &event->packet)) return false;
-      // The MSGID is the rest of the line, blanks and all.
-      return !rest.empty() && (rest == "-" || unescape(rest, true, &event->msgid));
+      return readLoopFields(rest, event);
     case EventKind::kNewFeed:
       if (!nextField(&rest, &field) || !readAddress(field, &event->system)) return false;
       break;
@@ -378,9 +384,7 @@ namespace {
 using Tallies = std::map<std::pair<uint32_t, std::string>, DayTally>;
 
 bool knownPath(const DayTally& tally, const std::string& key) {
-  for (const std::string& path : tally.loopPaths)
-    if (path == key) return true;
-  return false;
+  return std::ranges::any_of(tally.loopPaths, [&](const std::string& path) { return path == key; });
 }
 
 // What the file holds already of the days and areas of `events`.
@@ -489,13 +493,12 @@ Status ageEventFile(const std::string& name, const std::string& temp, uint32_t o
   NewFile file(name, temp, "wb");
   if (!file) return file.status();
   Status written;
-  const Status copied =
-      readEventFile(name, [&](std::size_t, std::string_view text, const Event* e) {
-        if (e != nullptr && e->day < oldestKept) return;
-        if (written.ok() && (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-                             std::fputc('\n', file.get()) == EOF))
-          written = Status::lastSystemError(temp);
-      });
+  Status copied = readEventFile(name, [&](std::size_t, std::string_view text, const Event* e) {
+    if (e != nullptr && e->day < oldestKept) return;
+    if (written.ok() && (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
+                         std::fputc('\n', file.get()) == EOF))
+      written = Status::lastSystemError(temp);
+  });
   if (!copied.ok()) {
     file.discard();
     return copied;
