@@ -69,8 +69,9 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   // The same bytes as crashmail's configuration: every area it gives names a
   // base.
   std::vector<MsgBaseSetting> areas;
-  std::vector<PrefsFinding> findings;
-  crashmailAreas(std::string_view(reinterpret_cast<const char*>(data), size), 1, &areas, &findings);
+  std::vector<PrefsFinding> prefsFindings;
+  crashmailAreas(std::string_view(reinterpret_cast<const char*>(data), size), 1, &areas,
+                 &prefsFindings);
   for (const MsgBaseSetting& base : areas)
     check(!base.tag.empty() && !base.path.empty(), "a crashmail area without a tag or a path");
 
