@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kSlots = 4096;
 static_assert(kSlots >= kRouteSize);
 constexpr int32_t kMaxAddressPart = 65535;
+// Routes of up to this many systems are searched without the table.
+constexpr std::size_t kShortRoute = 32;
 // Longer tokens are no address the route extraction would take either.
 constexpr std::size_t kMaxToken = 31;
 
@@ -30,9 +32,41 @@ uint64_t keyOf(const NodeAddress& address) {
   return (uint64_t{static_cast<uint32_t>(address.net)} << 32) | static_cast<uint32_t>(address.node);
 }
 
-// The token as recordHops (route.cc) reads it after `previous`; false where
-// it ends the route there.
-bool readToken(const char* token, const NodeAddress& previous, bool first, NodeAddress* address) {
+// Up to nine digits; the position after them, or null when there are none
+// or more.
+const char* plainNumber(const char* p, const char* end, int32_t* value) {
+  const char* start = p;
+  int32_t n = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    if (p - start == 9) return nullptr;
+    n = n * 10 + (*p++ - '0');
+  }
+  if (p == start) return nullptr;
+  *value = n;
+  return p;
+}
+
+// The token [start, end) as recordHops (route.cc) reads it after `previous`;
+// false where it ends the route there. The shapes nearly every token has,
+// "net/node" and a bare node in plain digits, are read in one go.
+bool readToken(const char* start, const char* end, const NodeAddress& previous, bool first,
+               NodeAddress* address) {
+  int32_t net = 0;
+  const char* p = plainNumber(start, end, &net);
+  if (p == end && !first) {
+    *address = {previous.net, net};
+    return isSystemAddress(*address);
+  }
+  int32_t node = 0;
+  if (p != nullptr && p != end && *p == '/' && plainNumber(p + 1, end, &node) == end) {
+    *address = {net, node};
+    return isSystemAddress(*address);
+  }
+  const std::size_t size = static_cast<std::size_t>(end - start);
+  if (size > kMaxToken) return false;
+  char token[kMaxToken + 1];
+  std::memcpy(token, start, size);
+  token[size] = '\0';
   if (std::strchr(token, '/') != nullptr) {
     if (!scanNetNode(token, address)) return false;
   } else {
@@ -72,7 +106,18 @@ bool LoopFinder::find(const char* path, std::size_t length, const NodeAddress& o
   route_.clear();
   auto appear = [&](const NodeAddress& address) {
     if (!route_.empty() && route_.back() == address) return false;
-    const uint32_t earlier = seen(address, static_cast<uint32_t>(route_.size()));
+    const std::size_t at = route_.size();
+    uint32_t earlier = kNew;
+    if (at < kShortRoute) {
+      // A route of a few systems is searched in place: its systems lie in
+      // one or two cache lines, and the table's slots would be cold.
+      for (std::size_t i = 0; i < at && earlier == kNew; ++i)
+        if (route_[i] == address) earlier = static_cast<uint32_t>(i);
+    } else {
+      if (at == kShortRoute)
+        for (std::size_t i = 0; i < at; ++i) seen(route_[i], static_cast<uint32_t>(i));
+      earlier = seen(address, static_cast<uint32_t>(at));
+    }
     route_.push_back(address);
     if (earlier == kNew) return false;
     loop->assign(route_.begin() + static_cast<std::ptrdiff_t>(earlier), route_.end());
@@ -86,15 +131,10 @@ bool LoopFinder::find(const char* path, std::size_t length, const NodeAddress& o
     if (p == end) break;
     const char* start = p;
     while (p < end && !isRouteBlank(*p)) ++p;
-    const std::size_t size = static_cast<std::size_t>(p - start);
+    NodeAddress current;
     // The route ends here, before this node: no hop into it, no loop
     // through it.
-    if (size > kMaxToken) return false;
-    char token[kMaxToken + 1];
-    std::memcpy(token, start, size);
-    token[size] = '\0';
-    NodeAddress current;
-    if (!readToken(token, previous, route_.empty(), &current)) return false;
+    if (!readToken(start, p, previous, route_.empty(), &current)) return false;
     if (appear(current)) return true;
     previous = current;
   }
