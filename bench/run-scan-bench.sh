@@ -213,7 +213,7 @@ echo "linktrail wrote $bases bases; log: $(grep -h 'Packets:' "$work/run/bench.l
 cat_all "$one" >/dev/null
 [ -n "$two" ] && cat_all "$two" >/dev/null
 
-names=(floor floor-2 floor-4 floor-8 cat grep linktrail)
+names=(floor floor-2 floor-4 floor-8 cat grep linktrail linktrail-events)
 [ -n "$two" ] && names+=(linktrail-2x)
 if command -v faketime >/dev/null; then
   prepare "$one"
@@ -229,6 +229,10 @@ for ((r = 1; r <= rounds; r++)); do
   timed grep grep_paths "$one"
   prepare "$one"
   timed linktrail scan_save
+  # The same run with the event file: every route looked at for a loop.
+  prepare "$one"
+  echo EventFile >>"$work/run/bench.cfg"
+  timed linktrail-events scan_save
   if [ -n "$two" ]; then
     prepare "$two"
     timed linktrail-2x scan_save
@@ -254,6 +258,7 @@ for name in "${names[@]}"; do
     cat) label="cat *.pkt > /dev/null" ;;
     grep) label="grep -a -o ^APATH | wc -l" ;;
     linktrail) label="linktrail scan+save" ;;
+    linktrail-events) label="linktrail with EventFile" ;;
     linktrail-2x) label="linktrail, corpus doubled" ;;
     linktrail-daily) label="linktrail, bases of yesterday" ;;
   esac
@@ -273,6 +278,8 @@ for t in 2 4 8; do
 done
 awk -v a="${cpu_med[linktrail]}" -v b="${cpu_med[floor]}" \
   'BEGIN { printf "  %-26s %6.2f   (no target: processor time)\n", "linktrail / floor, cpu", a / b }'
+awk -v a="${med[linktrail-events]}" -v b="${med[linktrail]}" \
+  'BEGIN { printf "  %-26s %6.2f   (no target: the loop check)\n", "EventFile / without", a / b }'
 [ -d "$work/yesterday" ] && awk -v a="${med[linktrail-daily]}" -v b="${med[floor]}" \
   'BEGIN { printf "  %-26s %6.2f   (no target: saves over old bases)\n", "daily run / floor", a / b }'
 

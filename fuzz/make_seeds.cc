@@ -143,6 +143,20 @@ void nodelists(const std::filesystem::path& dir) {
   put(dir / "lf.001", "Zone,1,A,B,C,-,300,\nHost,100,N,T,H,-,300,\n,5,Five_BBS,Town,S,-,300,CM");
 }
 
+void events(const std::filesystem::path& dir) {
+  put(dir / "kinds.txt",
+      "2026-12-26 21:30:05 loop SU.GENERAL 3 5020/1,5020/2,5030/7,5020/1 0E8D5400.PKT "
+      "2:5020/1 5f3a\n"
+      "2026-12-26 21:30:05 new-feed SU.GENERAL 5030/7\n"
+      "2026-12-26 21:30:05 new-area A\\x20B\n"
+      "2025-12-26 21:30:05 lost-feed A 2/3 2025-11-01\n"
+      "2026-12-26 21:30:05 silent-feed A 2/3 2026-12-01\r\n"
+      "2026-12-26 21:30:05 area-killed B 60\n"
+      "2026-12-26 21:30:05 left-out C 12 3\n"
+      "garbage\n"
+      "2026-12-26 21:30:05 new-are");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +165,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* name : {"packet", "route", "base", "config", "nodelist", "jam", "msg"})
+  for (const char* name : {"packet", "route", "base", "config", "nodelist", "jam", "msg", "event"})
     std::filesystem::create_directories(root / name);
   packets(root / "packet");
   routes(root / "route");
@@ -160,5 +174,6 @@ int main(int argc, char** argv) {
   nodelists(root / "nodelist");
   jams(root / "jam");
   msgs(root / "msg");
+  events(root / "event");
   return 0;
 }

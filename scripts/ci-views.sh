@@ -78,7 +78,7 @@ page="file://$node/web/index.html"
 browser --dump-dom "$page" >"$out/dom.html" || fail "chromium could not load $page"
 for text in INTERZONE.TALK R50/ADMIN NET5020.LOCAL FIDOTEST 1010/1000 5030/7 1016/1006 \
   'class="mark loop"' 'class="mark twice"' '<img src="area-2.svg"' \
-  'loop: 1010/1000 -&gt; 5030/7 -&gt; 1010/1000' \
+  'cycle: 1010/1000 -&gt; 5030/7 -&gt; 1010/1000' \
   'fed twice: 5020/1 from 5020/2 (today), 5030/7 (today)'; do
   expect dom.html "$text"
 done

@@ -11,6 +11,7 @@
 
 #include "base/hop_index.h"
 #include "base/link.h"
+#include "base/node_address.h"
 #include "lib/status.h"
 
 namespace linktrail {
@@ -52,6 +53,10 @@ class Area {
   Status readStatus;      // why the base file could not be read; ok when it was
   int32_t ownNet = 0;     // 0: the net of the Address setting
   int32_t ownNode = 0;    // 0: the node of the Address setting
+  // The systems whose first hop into this node the scan recorded, in the
+  // order it did; the scan turns them into events once its recorders are
+  // done (only the area's recorder touches them until then).
+  std::vector<NodeAddress> newFeeds;
 };
 
 // Saves the bases of `areas` (their files in dataDir) together: each written

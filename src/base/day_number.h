@@ -8,4 +8,12 @@ namespace linktrail {
 
 uint32_t dayNumber(int year, int month, int day);
 
+// The Gregorian calendar date of a day number, the inverse of dayNumber.
+struct CalendarDate {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+};
+CalendarDate calendarDate(uint32_t dayNumber);
+
 }  // namespace linktrail

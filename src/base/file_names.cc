@@ -24,6 +24,14 @@ std::string reportFileName(const std::string& dataDir, const std::string& tag) {
   return dataDir + tag + ".pth";
 }
 
+std::string eventFileName(const std::string& dataDir) {
+  return dataDir + "LinktrailEvents.txt";
+}
+
+std::string eventTempFileName(const std::string& dataDir) {
+  return dataDir + "LinktrailEvents.tmp";
+}
+
 std::string baseTempFileName(const std::string& baseFile) {
   return baseFile + ".tmp";
 }

@@ -24,6 +24,11 @@ std::string baseTempFileName(const std::string& baseFile);
 // The same for a report.
 std::string reportTempFileName(const std::string& reportFile);
 
+// The event file, with EventFile: DataDir + "LinktrailEvents.txt"; the
+// clean pass ages it through DataDir + "LinktrailEvents.tmp".
+std::string eventFileName(const std::string& dataDir);
+std::string eventTempFileName(const std::string& dataDir);
+
 // The lock that the runs working in the data directory take, whatever their
 // configuration files: DataDir + "LinktrailData.lock". It stays there.
 std::string dataLockFileName(const std::string& dataDir);

@@ -7,6 +7,7 @@
 
 #include "base/file_names.h"
 #include "clean/auto_kill.h"
+#include "clean/clean_events.h"
 #include "lib/ascii.h"
 #include "lib/dir_walk.h"
 #include "lib/file_system.h"
@@ -28,14 +29,13 @@ void removeIfEmpty(const char* path, const DirEntry& entry, int32_t /*user*/) {
   if (entry.size == 0) removeFile(path);
 }
 
-// Ages an area's base, read before: true when records stay. A base that
+// After an area's base, read before, lost its old records (`before` were
+// there): true when records stay. A base that
 // loses nothing is left as it is, its time included: on a hub most bases
 // lose nothing on most days, and the time of a base tells when its routes
 // last changed. One that lost records is changed until its save (among
 // `aged`) puts them on the disk.
-bool agedBase(Area& area, uint32_t runDay, std::vector<Area*>& aged) {
-  const std::size_t before = area.records.size();
-  area.dropOld(runDay);
+bool keptRecords(Area& area, std::size_t before, std::vector<Area*>& aged) {
   if (area.records.empty()) return false;
   if (area.records.size() != before) area.changed = true;
   if (area.changed || !area.asStored)
@@ -56,6 +56,7 @@ void cleanBases(RunState& run) {
   say(run, "Clean ptb files: ");
   std::vector<std::string> deadAreas;
   std::vector<Area*> aged;
+  CleanEvents events(run);
   for (auto& [key, area] : run.AreaTable) {
     say(run, ".");
     const bool reportedByScan = area.loaded;
@@ -68,7 +69,11 @@ void cleanBases(RunState& run) {
                           area.readStatus.reason().c_str());
       continue;
     }
-    if (agedBase(area, run.runDay, aged)) continue;
+    events.before(run, area);
+    const std::size_t before = area.records.size();
+    area.dropOld(run.runDay);
+    events.after(run, key, area);
+    if (keptRecords(area, before, aged)) continue;
     // A dead area takes its routes and its report along; removeFile also
     // deletes read-only files, and a file that is not there is no error.
     const std::string base = baseFileName(run.DataDir, area.tag);
@@ -76,6 +81,7 @@ void cleanBases(RunState& run) {
     removeFile(base.c_str());
     removeFile(reportFileName(run.DataDir, area.tag).c_str());
     logLine(run, "Kill area %s\n", escapeControls(key).c_str());
+    events.killed(key, area);
     // An area configured a moment ago dies at its first clean: the sysop
     // hears of it by the cron mail, not only from the log.
     if (!hadBase && run.cfgFile)
@@ -92,6 +98,7 @@ void cleanBases(RunState& run) {
   for (Area* area : aged) area->release();
   sweepEmptyBases(run.DataDir);
   if (!deadAreas.empty()) autoKill(run, deadAreas);
+  events.write(run);
   say(run, "\n");
 }
 

@@ -43,6 +43,13 @@ Result<FILE*> openRegularFile(const char* name, bool followLink, bool* notRegula
 // regular file"; nothing is waited on.
 Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size = nullptr);
 
+// Opens a file to append to in binary mode, made when it is not there, only
+// when it is an ordinary file: a link is never followed (the bytes would go
+// to whatever it names) and a pipe or device is never waited on, both
+// "not a regular file" with *notRegular set. `size` gets the file's length
+// at the open, where a failed append is cut back to.
+Result<FILE*> openAppendFile(const char* name, bool* notRegular, long* size);
+
 // Gives `to` the permissions of `from` (the read-only attribute where the
 // system has no more), so that a file rewritten through a new one keeps
 // them.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/file_names.h"
 #include "lib/ascii.h"
@@ -15,6 +17,7 @@
 #include "route/area_revival.h"
 #include "route/auto_add.h"
 #include "route/route.h"
+#include "route/route_events.h"
 #include "route/route_recorders.h"
 
 namespace linktrail {
@@ -61,10 +64,37 @@ std::string endsEarly(const PacketRead& read, const PacketWalk& walk) {
   return {};
 }
 
+// The event file takes the scan's events after the bases: a run that fails
+// to write it has still saved its routes, and says so with status 4.
+void writeScanEvents(RunState& run) {
+  if (run.EventFile <= 0 || run.events.empty()) return;
+  stampEvents(run.events);
+  const std::string name = eventFileName(run.DataDir);
+  if (const Status added = appendEvents(name, run.events); !added.ok())
+    reportFileFailure(run, "Linktrail: cannot add the events to %s: %s\n",
+                      systemName(name.c_str()).c_str(), added.reason().c_str());
+  run.events.clear();
+}
+
+// A route taken goes to the area's recorder, or is recorded here when none
+// runs.
+void recordTaken(RunState& run, Area& area, std::string_view path, RouteRecorders* recorders) {
+  const NodeAddress own = ownAddress(run, area);
+  if (recorders != nullptr && recorders->started())
+    recorders->record(area, own, path.data(), path.size());
+  else
+    recordRoute(run.routeNumbers, area, own, path.data(), path.size(), run.runDay);
+}
+
+void forgetNewFeeds(RunState& run) {
+  for (auto& entry : run.AreaTable)
+    if (!entry.second.newFeeds.empty()) std::vector<NodeAddress>().swap(entry.second.newFeeds);
+}
+
 }  // namespace
 
 void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
-               RouteRecorders* recorders) {
+               RouteRecorders* recorders, ScanEvents* events) {
   run.messageCount += walk.headers;
   std::string key;       // one string for all the messages of the walk
   Area* area = nullptr;  // the area of `key`, when the last message had one
@@ -91,19 +121,18 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
     if (!area->readStatus.ok()) continue;
     const MessageRoute& route = message.route;
     if (!takeRoute(run, *area, body + message.text, message.length, walk.marks, route)) continue;
-    const char* path = walk.paths.data() + route.pathBegin;
-    const std::size_t length = route.pathEnd - route.pathBegin;
-    const NodeAddress own = ownAddress(run, *area);
-    if (recorders != nullptr && recorders->started())
-      recorders->record(*area, own, path, length);
-    else
-      recordRoute(run.routeNumbers, *area, own, path, length, run.runDay);
+    const std::string_view path(walk.paths.data() + route.pathBegin,
+                                route.pathEnd - route.pathBegin);
+    if (events != nullptr)
+      events->noteRoute(run, key, packet, body + message.text, message.length, path.data(),
+                        path.size(), ownAddress(run, *area));
+    recordTaken(run, *area, path, recorders);
   }
   keepLastTail(run);  // the packet's bytes are released after this
 }
 
 void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
-               RouteRecorders* recorders) {
+               RouteRecorders* recorders, ScanEvents* events) {
   switch (read.kind) {
     case PacketRead::Kind::kCannotOpen:
       // Never read, so never deleted: it may be a good packet still being
@@ -149,7 +178,7 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
   // read but kept, so that nothing of it is lost. One read whole is deleted
   // only when its routes are on disk (savePass).
   if (run.KillPkt && readWhole) run.readPackets.push_back(name);
-  applyWalk(run, data, walk, name, recorders);
+  applyWalk(run, data, walk, name, recorders, events);
 }
 
 void scanPackets(RunState& run) {
@@ -159,6 +188,9 @@ void scanPackets(RunState& run) {
   std::vector<char> body;
   PacketWalk walk;  // of the packets the scan thread reads itself
   RouteRecorders recorders(run.readAhead.recorders, run.runDay);
+  // Without the event file the routes are not looked at for loops at all.
+  std::unique_ptr<ScanEvents> events;
+  if (run.EventFile > 0) events = std::make_unique<ScanEvents>();
   // The reader threads only read ahead and the recorders only record:
   // everything that depends on the order of the packets happens here, in the
   // order of the listing.
@@ -169,13 +201,17 @@ void scanPackets(RunState& run) {
     ReadAhead::Packet* taken = ahead.take(i);
     if (taken == nullptr || taken->read.kind == PacketRead::Kind::kNoRoom) {
       BufferRoom room(&body);
-      applyRead(run, names[i], readPacket(names[i], room), walk, &recorders);
+      applyRead(run, names[i], readPacket(names[i], room), walk, &recorders, events.get());
     } else {
-      applyRead(run, names[i], taken->read, taken->walk, &recorders);
+      applyRead(run, names[i], taken->read, taken->walk, &recorders, events.get());
     }
     ahead.release(i);
   }
   recorders.finish();
+  if (events)
+    events->collectFeeds(run);
+  else
+    forgetNewFeeds(run);
   say(run, "\n");
   for (const std::string& key : run.revivedAreas) say(run, revivedAreaLine(key).c_str());
 }
@@ -209,6 +245,7 @@ void savePass(RunState& run) {
   if (saved && areaLinesDown && allRead)
     for (const std::string& name : run.readPackets) removeFile(name.c_str());
   run.readPackets.clear();
+  writeScanEvents(run);
 }
 
 }  // namespace linktrail

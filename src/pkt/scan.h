@@ -12,6 +12,7 @@
 namespace linktrail {
 
 class RouteRecorders;  // route_recorders.h
+class ScanEvents;      // route_events.h
 
 // "Scan  pkt files: ", one "." per packet file found, a line end. With
 // KillPkt a packet read whole is left for savePass to delete.
@@ -28,8 +29,9 @@ void savePass(RunState& run);
 // read-ahead made it (walk.ready), else the walk is made into it here. A
 // kNoRoom read is left to the caller, which reads the packet again into a
 // room that takes it.
+// With `events`, the loops of the routes taken go there (route_events.h).
 void applyRead(RunState& run, const std::string& name, const PacketRead& read, PacketWalk& walk,
-               RouteRecorders* recorders);
+               RouteRecorders* recorders, ScanEvents* events = nullptr);
 
 // The areas and routes of the walk of a packet body, in the order of its
 // messages: each echomail message's area is found or added, its base loaded
@@ -37,6 +39,6 @@ void applyRead(RunState& run, const std::string& name, const PacketRead& read, P
 // to `recorders` when they are started, else it is recorded at once.
 // `packet` names the packet in reports.
 void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const std::string& packet,
-               RouteRecorders* recorders);
+               RouteRecorders* recorders, ScanEvents* events = nullptr);
 
 }  // namespace linktrail

@@ -13,6 +13,7 @@
 #include "lib/owned.h"
 #include "lib/path.h"
 #include "route/area_revival.h"
+#include "route/route_events.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
 
@@ -162,11 +163,15 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
       ++run.newAreaCount;
       run.revivedAreas.push_back(key);
       logLine(run, "%s", revivedAreaLine(key).c_str());
+      noteNewArea(run, key);
     }
     return &entry;
   }
   Area& entry = run.AreaTable.insert(key, area);
-  if (appendAreaLine(run, key)) logLine(run, "Create new area %30s\n", key.c_str());
+  if (appendAreaLine(run, key)) {
+    logLine(run, "Create new area %30s\n", key.c_str());
+    noteNewArea(run, key);
+  }
   return &entry;
 }
 

@@ -137,7 +137,8 @@ bool readPlainAddress(const char* token, const NodeAddress& previous, NodeAddres
   return true;
 }
 
-void recordHopSeen(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t day,
+// True when it appended a record.
+bool recordHopSeen(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t day,
                    uint32_t runDay) {
   const std::size_t found = area.hopIndex.find(area.records, from, to);
   if (found != HopIndex::npos) {
@@ -148,13 +149,14 @@ void recordHopSeen(Area& area, const NodeAddress& from, const NodeAddress& to, u
       record.lastSeen = day;
       area.changed = true;
     }
-    return;
+    return false;
   }
   if (area.records.size() == area.records.capacity())
     area.records.reserve(area.records.size() * 3 / 2 + 4);
   area.records.push_back({to.net, to.node, from.net, from.node, day});
   area.hopIndex.appended(area.records);
   area.changed = true;
+  return true;
 }
 
 // The hops of a route are looked up in batches: the table slots of a batch
@@ -213,6 +215,14 @@ void recordHops(Area& area, char* route, const char* ownAddress, uint32_t day, u
       current = {previous.net, leadingInt(token)};
     }
     if (token < ownAddress && !isSystemAddress(current)) break;
+    if (token >= ownAddress) {
+      // The hop into this node, recorded after the hops before it: a new
+      // record is a new feed.
+      batch.record(area, day, runDay);
+      if (current != previous && recordHopSeen(area, previous, current, day, runDay))
+        area.newFeeds.push_back(previous);
+      return;
+    }
     if (current != previous && batch.add(previous, current)) batch.record(area, day, runDay);
     previous = current;
   }
@@ -221,8 +231,8 @@ void recordHops(Area& area, char* route, const char* ownAddress, uint32_t day, u
 
 }  // namespace
 
-void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
-  recordHopSeen(area, from, to, runDay, runDay);
+bool recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
+  return recordHopSeen(area, from, to, runDay, runDay);
 }
 
 void keepLastTail(RunState& run) {

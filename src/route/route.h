@@ -33,7 +33,8 @@ bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t le
 void keepLastTail(RunState& run);
 
 // Records a route taken: `path` (the PATH values joined) and the own address
-// `own`. `numbers` must be the same for every route of
+// `own`. A record of a hop into this node that is new puts its feeding
+// system into the area's newFeeds. `numbers` must be the same for every route of
 // the area on this day, so that its marks of routes recorded today hold.
 void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
                  std::size_t pathLength, uint32_t runDay);
@@ -46,7 +47,8 @@ void recordRouteSeen(RouteNumbers& numbers, Area& area, const NodeAddress& own, 
                      std::size_t pathLength, uint32_t day, uint32_t runDay);
 
 // Records one hop: refreshes the newest matching record's lastSeen or appends
-// a new record, and marks the area changed when anything moved.
-void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay);
+// a new record, and marks the area changed when anything moved. True when it
+// appended a record.
+bool recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay);
 
 }  // namespace linktrail

@@ -42,6 +42,8 @@ enum class Keyword {
   SilentDays,
   MsgBases,
   MsgBase,
+  EventFile,
+  ChangeDays,
   DotJobs,
   DotSeconds
 };
@@ -59,6 +61,7 @@ constexpr KeywordName kKeywords[] = {
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
     {"Nodelist", Keyword::Nodelist},   {"SilentDays", Keyword::SilentDays},
     {"MsgBases", Keyword::MsgBases},   {"MsgBase", Keyword::MsgBase},
+    {"EventFile", Keyword::EventFile}, {"ChangeDays", Keyword::ChangeDays},
     {"DotJobs", Keyword::DotJobs},     {"DotSeconds", Keyword::DotSeconds},
 };
 
@@ -276,6 +279,38 @@ void countValue(int32_t& setting, const char* keyword, const char* value, LineJu
     judge.add(std::string(keyword) + " \"" + value + "\" is read as " + std::to_string(n));
 }
 
+// "EventFile" alone keeps the events kDefaultEventKeepDays days; a number
+// after it is the keep age.
+void eventFileValue(RunState& run, const char* value, LineJudge& judge) {
+  if (*value == '\0') {
+    run.EventFile = kDefaultEventKeepDays;
+    return;
+  }
+  int32_t n = 0;
+  const char* end = scanInt(value, &n);
+  if (end == nullptr || n < 1) {
+    judge.add(std::string("EventFile \"") + value +
+              "\" is not a number of days of 1 or more; the setting is unchanged");
+    return;
+  }
+  run.EventFile = n;
+  if (*skipBlanks(end) != '\0')
+    judge.add(std::string("EventFile \"") + value + "\" is read as " + std::to_string(n));
+}
+
+void changeDaysValue(RunState& run, const char* value, LineJudge& judge) {
+  int32_t n = 0;
+  const char* end = scanInt(value, &n);
+  if (end == nullptr || n < 0) {
+    judge.add(std::string("ChangeDays \"") + value +
+              "\" is not a number of 0 or more; the setting is unchanged");
+    return;
+  }
+  run.ChangeDays = n;
+  if (*skipBlanks(end) != '\0')
+    judge.add(std::string("ChangeDays \"") + value + "\" is read as " + std::to_string(n));
+}
+
 // MsgBase and MsgBases: each statement names bases of its own.
 void applyBaseStatement(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
   std::string problem;
@@ -350,6 +385,13 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       break;
     case Keyword::DotSeconds:
       countValue(run.DotSeconds, k.text, value, judge);
+      break;
+    case Keyword::EventFile:
+      eventFileValue(run, value, judge);
+      if (ConfigCheck* check = judge.check()) judge.setLine(&check->eventFileLine);
+      break;
+    case Keyword::ChangeDays:
+      changeDaysValue(run, value, judge);
       break;
     case Keyword::MsgBase:
     case Keyword::MsgBases:

@@ -1,4 +1,4 @@
-// The configuration file: fourteen keywords set the run's settings and Area
+// The configuration file: sixteen keywords set the run's settings and Area
 // statements (area_statement.h) declare the echo areas; MsgBase and MsgBases
 // name message bases (msgbase_config.h). Keywords are matched
 // over their length at the start of a line without regard to case; ";" or "#"
@@ -37,6 +37,7 @@ struct ConfigCheck {
   int logLine = 0;
   int addressLine = 0;
   int nodelistLine = 0;
+  int eventFileLine = 0;
 };
 
 // Reads the whole file into the settings and the area table, as a run takes

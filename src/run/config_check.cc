@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/event_file.h"
+#include "base/file_names.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "lib/path.h"
@@ -83,6 +85,22 @@ void settingFindings(const RunState& run, const ConfigCheck& check, const MoreFi
   if (more) more(run, check, findings);
 }
 
+// The event file's lines that are no event lines: the views pass them over,
+// and only this check names them.
+void checkEventFile(const RunState& run, int line, std::vector<ConfigFinding>* found) {
+  if (run.EventFile <= 0) return;
+  const std::string name = eventFileName(run.DataDir);
+  const std::string shown = quoted(name);
+  const Status read =
+      readEventFile(name, [&](std::size_t number, std::string_view, const Event* e) {
+        if (e == nullptr)
+          found->push_back({line, "EventFile: line " + std::to_string(number) + " of " + shown +
+                                      " is no event line; the views pass it over"});
+      });
+  if (!read.ok())
+    found->push_back({line, "EventFile: " + shown + " cannot be read: " + read.reason()});
+}
+
 }  // namespace
 
 std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
@@ -108,6 +126,7 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
   }
   if (!thorough) return found;
   checkMessageBases(run, &found);
+  checkEventFile(run, lines != nullptr ? lines->eventFileLine : 0, &found);
 
   if (!run.Log.empty()) {
     const int logLine = lines != nullptr ? lines->logLine : 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/area_table.h"
+#include "base/event_file.h"
 #include "base/node_address.h"
 #include "base/route_numbers.h"
 #include "lib/file_system.h"
@@ -99,6 +100,8 @@ struct RunState {
   std::string Nodelist;      // a file name pattern; empty: no names in the views
   int32_t NodelistZone = 0;  // 0: the zone that lists Address
   int32_t SilentDays = 7;
+  int32_t EventFile = 0;   // days the event file keeps its events; 0: no event file
+  int32_t ChangeDays = 7;  // days of changes the health summary shows
   std::vector<MsgBaseSetting> MsgBase;
   std::vector<MsgBasesSetting> MsgBases;
   int32_t DotJobs = 0;      // dot programs at once for the route page; 0: one per core
@@ -134,6 +137,8 @@ struct RunState {
   // The AREA lines the scan appended to the configuration file: put on the
   // disk by the save pass, before it deletes a packet that asked for one.
   std::unique_ptr<CommitBatch> areaLines;
+  // With EventFile, the events of the scan, appended by the save pass.
+  std::vector<Event> events;
   ReadAheadSettings readAhead;
   // The high-water marks of the message bases: as read from DataDir, then
   // as this run leaves them (MsgBaseMark).

@@ -36,10 +36,16 @@ std::string dotView(const std::string& key, const RouteView& view, const Nodelis
   for (const RouteView::Feed& feed : view.feeds) {
     out += "  s" + std::to_string(feed.to) + " -> s" + std::to_string(feed.from) + " [label=\"" +
            ageText(view.age(feed.lastSeen));
-    if (feed.onLoop) out += ", loop";
+    if (feed.recorded)
+      out += ", loop";
+    else if (feed.onLoop)
+      out += ", cycle";
     if (feed.silent) out += ", silent";
     out += "\"";
-    if (feed.onLoop) out += ", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2";
+    if (feed.recorded)
+      out += ", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2";
+    else if (feed.onLoop)
+      out += ", color=\"#c08000\", fontcolor=\"#c08000\"";
     if (feed.silent) out += ", style=dashed, color=\"#808080\"";
     out += "];\n";
   }

@@ -221,4 +221,64 @@ RouteView buildRouteView(const std::vector<link>& records, NodeAddress own, uint
   return view;
 }
 
+namespace {
+
+std::size_t feedOf(const RouteView& view, std::size_t from, std::size_t to) {
+  for (const std::size_t feed : view.feedsInto[to])
+    if (view.feeds[feed].from == from) return feed;
+  return kNoFeed;
+}
+
+// The systems of a loop event and the feeds between them; false when one of
+// them is not in the view (ageing dropped it).
+bool loopInView(const RouteView& view, const std::unordered_map<uint64_t, std::size_t>& index,
+                const Event& event, RouteView::RecordedLoop* loop,
+                std::vector<std::size_t>* feeds) {
+  if (event.path.size() < 2) return false;
+  for (const NodeAddress& address : event.path) {
+    const auto found = index.find(addressKey(address.net, address.node));
+    if (found == index.end()) return false;
+    loop->systems.push_back(found->second);
+  }
+  for (std::size_t i = 0; i + 1 < loop->systems.size(); ++i) {
+    const std::size_t feed = feedOf(view, loop->systems[i], loop->systems[i + 1]);
+    if (feed == kNoFeed) return false;
+    feeds->push_back(feed);
+  }
+  return true;
+}
+
+}  // namespace
+
+void addRecordedLoops(RouteView& view, const std::vector<Event>& loops) {
+  if (loops.empty()) return;
+  std::unordered_map<uint64_t, std::size_t> index;
+  for (std::size_t s = 0; s < view.systems.size(); ++s)
+    index.emplace(addressKey(view.systems[s].net, view.systems[s].node), s);
+  for (const Event& event : loops) {
+    RouteView::RecordedLoop loop;
+    std::vector<std::size_t> feeds;
+    if (!loopInView(view, index, event, &loop, &feeds)) continue;
+    auto same =
+        std::find_if(view.recordedLoops.begin(), view.recordedLoops.end(),
+                     [&](const RouteView::RecordedLoop& r) { return r.systems == loop.systems; });
+    if (same == view.recordedLoops.end()) {
+      loop.messages = event.count;
+      loop.last = event.day;
+      view.recordedLoops.push_back(std::move(loop));
+    } else {
+      same->messages += event.count;
+      same->last = std::max(same->last, event.day);
+    }
+    for (const std::size_t feed : feeds) view.feeds[feed].recorded = true;
+  }
+  std::erase_if(view.loops, [&](const std::vector<std::size_t>& cycle) {
+    for (std::size_t i = 0; i + 1 < cycle.size(); ++i) {
+      const std::size_t feed = feedOf(view, cycle[i], cycle[i + 1]);
+      if (feed != kNoFeed && view.feeds[feed].recorded) return true;
+    }
+    return false;
+  });
+}
+
 }  // namespace linktrail

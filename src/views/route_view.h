@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/event_file.h"
 #include "base/link.h"
 #include "base/node_address.h"
 
@@ -28,8 +29,16 @@ struct RouteView {
     std::size_t from = 0;
     std::size_t to = 0;
     uint32_t lastSeen = 0;
-    bool onLoop = false;
+    bool onLoop = false;  // on a cycle of the link graph
     bool silent = false;
+    bool recorded = false;  // on a loop a message took (addRecordedLoops)
+  };
+  // A loop a message took, from the event file: the systems along its way,
+  // the first again last, its messages and the day of the last.
+  struct RecordedLoop {
+    std::vector<std::size_t> systems;
+    uint32_t messages = 0;
+    uint32_t last = 0;
   };
   // One element of the tree: a system, the feed by which it reached its
   // parent (kNoFeed for the root), and its children in drawing order.
@@ -49,16 +58,20 @@ struct RouteView {
   std::vector<Place> tree;                          // [0] is the root
   std::vector<std::vector<std::size_t>> feedsInto;  // per system, feeds in stored order
 
-  // Health.
-  std::vector<std::vector<std::size_t>> loops;  // systems along the mail's way, first again last
-  bool loopsCut = false;                        // more loops than were listed
-  std::vector<std::size_t> fedTwice;            // systems with feeds from two or more systems
-  std::vector<std::size_t> silentFeeds;         // feeds not seen for more than silentDays
-  bool quiet = false;                           // the newest feed is older than silentDays
+  // Health. `loops` are the cycles of the link graph, each the systems
+  // along it, first again last: the bases keep single hops, so a cycle is
+  // only a guess at a loop. The loops messages took are `recordedLoops`.
+  std::vector<std::vector<std::size_t>> loops;
+  bool loopsCut = false;  // more cycles than were listed
+  std::vector<RecordedLoop> recordedLoops;
+  std::vector<std::size_t> fedTwice;     // systems with feeds from two or more systems
+  std::vector<std::size_t> silentFeeds;  // feeds not seen for more than silentDays
+  bool quiet = false;                    // the newest feed is older than silentDays
   uint32_t newest = 0;
 
   bool healthy() const {
-    return loops.empty() && fedTwice.empty() && silentFeeds.empty() && !quiet;
+    return loops.empty() && !loopsCut && recordedLoops.empty() && fedTwice.empty() &&
+           silentFeeds.empty() && !quiet;
   }
   // Age in days of a day number; negative for a day after the run's.
   int64_t age(uint32_t day) const { return int64_t{runDay} - int64_t{day}; }
@@ -67,5 +80,11 @@ struct RouteView {
 // The view of an area rooted at `own`, with ages counted from runDay.
 RouteView buildRouteView(const std::vector<link>& records, NodeAddress own, uint32_t runDay,
                          int32_t silentDays);
+
+// Adds the loops of the area's loop events (the same path once, with its
+// messages summed) whose hops are all among its records; their feeds are
+// marked recorded, and a cycle of the link graph with a hop of one of them
+// is no longer listed: the loop explains it.
+void addRecordedLoops(RouteView& view, const std::vector<Event>& loops);
 
 }  // namespace linktrail

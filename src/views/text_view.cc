@@ -25,7 +25,10 @@ std::string marks(const RouteView& view, const RouteView::Place& place,
   if (place.feed != kNoFeed) {
     const RouteView::Feed& feed = view.feeds[place.feed];
     out += "  " + ageText(view.age(feed.lastSeen));
-    if (feed.onLoop) out += " [loop]";
+    if (feed.recorded)
+      out += " [loop]";
+    else if (feed.onLoop)
+      out += " [cycle]";
     if (feed.silent) out += " [silent]";
   }
   if (place.repeat)
@@ -89,12 +92,29 @@ std::string cutLine(std::size_t leftOut) {
 
 namespace {
 
-std::string loopLine(const RouteView& view, const std::vector<std::size_t>& loop) {
-  std::string line = "loop:";
+// A cycle of the link graph is a guess, not a loop any message was seen to
+// take: it has a word of its own.
+std::string cycleLine(const RouteView& view, const std::vector<std::size_t>& loop) {
+  std::string line = "cycle:";
   for (std::size_t i = 0; i < loop.size(); ++i) {
     line += i == 0 ? " " : " -> ";
     line += addressText(view.systems[loop[i]]);
   }
+  return line;
+}
+
+// The system whose mail came back, the one that sent it back, and the ones
+// between.
+std::string recordedLoopLine(const RouteView& view, const RouteView::RecordedLoop& loop) {
+  const std::vector<std::size_t>& s = loop.systems;
+  std::string line = "loop: mail of " + addressText(view.systems[s.front()]) + " came back from " +
+                     addressText(view.systems[s[s.size() - 2]]);
+  for (std::size_t i = 1; i + 2 < s.size(); ++i) {
+    line += i == 1 ? " via " : ", ";
+    line += addressText(view.systems[s[i]]);
+  }
+  line += ": " + std::to_string(loop.messages) + (loop.messages == 1 ? " message" : " messages") +
+          ", last " + ageText(view.age(loop.last));
   return line;
 }
 
@@ -133,9 +153,11 @@ std::string silentLine(const RouteView& view, std::size_t feed) {
 
 std::vector<std::string> healthLines(const RouteView& view) {
   std::vector<std::string> lines;
-  for (const std::vector<std::size_t>& loop : view.loops) lines.push_back(loopLine(view, loop));
+  for (const RouteView::RecordedLoop& loop : view.recordedLoops)
+    lines.push_back(recordedLoopLine(view, loop));
+  for (const std::vector<std::size_t>& loop : view.loops) lines.push_back(cycleLine(view, loop));
   if (view.loopsCut)
-    lines.push_back("loop: more loops than listed (the listing stops at " +
+    lines.push_back("cycle: more cycles than listed (the listing stops at " +
                     std::to_string(kMaxListedLoops) + ")");
   auto more = [&](std::size_t listed, const char* what) {
     if (listed > kMaxListedFindings)

@@ -15,6 +15,7 @@
 #include "lib/process.h"
 #include "lib/wild_match.h"
 #include "run/new_files.h"
+#include "views/changes.h"
 #include "views/dot_view.h"
 #include "views/nodelist.h"
 #include "views/nodelist_file.h"
@@ -41,20 +42,24 @@ bool worthAPicture(const RouteView& view) {
 // The view of an area, its base loaded when no pass before holds it; once the
 // view is made, the caller releases the records (Area::release), so that a
 // part holds one area's records at a time, not all of them.
-RouteView viewOf(RunState& run, Area& area) {
+RouteView viewOf(RunState& run, const std::string& key, Area& area, const RouteEvents& events) {
   if (!area.loaded) area.loadBase(run.DataDir);
-  return buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
+  RouteView view = buildRouteView(area.records, ownAddress(run, area), run.runDay, run.SilentDays);
+  if (const auto loops = events.loops.find(key); loops != events.loops.end())
+    addRecordedLoops(view, loops->second);
+  return view;
 }
 
 bool matches(const std::optional<std::string>& mask, const std::string& key) {
   return wildMatch(mask->c_str(), key.c_str(), kFoldCase) == kWildMatched;
 }
 
-void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
+void showViews(RunState& run, const TextStyle& style, const Nodelist* names,
+               const RouteEvents& events) {
   bool first = true;
   for (auto& [key, area] : run.AreaTable) {
     if (!matches(run.showMask, key)) continue;
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     std::string text = first ? "" : "\n";
     first = false;
     text += area.records.empty() ? "Routes of " + printable(key) + ": no records\n"
@@ -65,7 +70,8 @@ void showViews(RunState& run, const TextStyle& style, const Nodelist* names) {
   }
 }
 
-void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names) {
+void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names,
+                    const RouteEvents& events) {
   say(run, "Write view files: ");
   // The view files lie in the data directory beside the bases and go there
   // as the reports do: whole, on the disk, never through a planted link.
@@ -73,7 +79,7 @@ void writeViewFiles(RunState& run, const TextStyle& style, const Nodelist* names
   for (auto& [key, area] : run.AreaTable) {
     if (!matches(run.viewMask, key)) continue;
     say(run, ".");
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     if (area.records.empty()) continue;
     area.release();
     // The text view in text mode: the platform's line ends, as a terminal
@@ -136,9 +142,15 @@ class PageWriter {
       flush();
   }
 
-  // The rest of the areas, the index (its parts too) and the commit of all.
-  void finish() {
+  // The rest of the areas, the recent changes (with the event file), the
+  // index (its parts too) and the commit of all.
+  void finish(const RouteEvents& events) {
     flush();
+    if (events.on) {
+      std::vector<std::string> changes;
+      for (const Event& event : events.recent) changes.push_back(changeLine(event));
+      page_.addChanges(asOfLine(run_), changesHead(run_, changes.size()), changes);
+    }
     const std::vector<std::string> parts = page_.indexParts();
     for (std::size_t part = 0; part < parts.size(); ++part) {
       const std::string name = dir_ + webIndexPartName(static_cast<int>(part) + 1);
@@ -221,7 +233,7 @@ class PageWriter {
   std::vector<PictureJob> jobs_;
 };
 
-void writeWebPage(RunState& run, const Nodelist* names) {
+void writeWebPage(RunState& run, const Nodelist* names, const RouteEvents& events) {
   std::string dir = *run.webDir;
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   say(run, "Write web page: ");
@@ -234,7 +246,7 @@ void writeWebPage(RunState& run, const Nodelist* names) {
   for (auto& [key, area] : run.AreaTable) {
     ++number;
     say(run, ".");
-    RouteView view = viewOf(run, area);
+    RouteView view = viewOf(run, key, area, events);
     if (area.records.empty()) {
       writer.add(key, number, std::nullopt);
       continue;
@@ -242,16 +254,16 @@ void writeWebPage(RunState& run, const Nodelist* names) {
     area.release();
     writer.add(key, number, std::move(view));
   }
-  writer.finish();
+  writer.finish(events);
   say(run, "\n");
 }
 
-void writeHealthSummary(RunState& run) {
+void writeHealthSummary(RunState& run, const RouteEvents& events) {
   std::string lines;
   int areas = 0;
   int findings = 0;
   for (auto& [key, area] : run.AreaTable) {
-    const RouteView view = viewOf(run, area);
+    const RouteView view = viewOf(run, key, area, events);
     if (area.records.empty()) continue;
     area.release();
     ++areas;
@@ -265,6 +277,10 @@ void writeHealthSummary(RunState& run) {
       (findings == 0 ? std::string("nothing found")
                      : std::to_string(findings) + (findings == 1 ? " finding" : " findings")) +
       "\n";
+  if (events.on) {
+    lines += changesHead(run, events.recent.size()) + "\n";
+    for (const Event& event : events.recent) lines += changeLine(event) + "\n";
+  }
   // The head counts what follows: the findings wait for it, the views do not.
   std::fputs(head.c_str(), run.console);
   std::fputs(lines.c_str(), run.console);
@@ -297,10 +313,11 @@ void writeViews(RunState& run) {
   if (!run.Nodelist.empty()) wantShownSystems(run, nodelist);
   const Nodelist* names = loadNodelist(run, nodelist) ? &nodelist : nullptr;
   const TextStyle style{run.asciiViews, run.Shift};
-  if (run.showMask) showViews(run, style, names);
-  if (run.viewMask) writeViewFiles(run, style, names);
-  if (run.webDir) writeWebPage(run, names);
-  if (run.healthSummary) writeHealthSummary(run);
+  const RouteEvents events = loadRouteEvents(run);
+  if (run.showMask) showViews(run, style, names, events);
+  if (run.viewMask) writeViewFiles(run, style, names, events);
+  if (run.webDir) writeWebPage(run, names, events);
+  if (run.healthSummary) writeHealthSummary(run, events);
 }
 
 }  // namespace linktrail

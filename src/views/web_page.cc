@@ -62,7 +62,10 @@ std::string placeText(const RouteView& view, const RouteView::Place& place,
   if (place.feed != kNoFeed) {
     const RouteView::Feed& feed = view.feeds[place.feed];
     out += " <span class=\"age\">" + ageText(view.age(feed.lastSeen)) + "</span>";
-    if (feed.onLoop) out += ' ' + mark("loop", "loop");
+    if (feed.recorded)
+      out += ' ' + mark("loop", "loop");
+    else if (feed.onLoop)
+      out += ' ' + mark("loop", "cycle");
     if (feed.silent) out += ' ' + mark("silent", "silent");
   }
   if (place.repeat)
@@ -110,7 +113,8 @@ std::string treeList(const RouteView& view, const Nodelist* names) {
 
 std::string marksCell(const RouteView& view) {
   std::vector<std::string> marks;
-  if (!view.loops.empty() || view.loopsCut) marks.push_back(mark("loop", "loop"));
+  if (!view.recordedLoops.empty()) marks.push_back(mark("loop", "loop"));
+  if (!view.loops.empty() || view.loopsCut) marks.push_back(mark("loop", "cycle"));
   if (!view.fedTwice.empty()) marks.push_back(mark("twice", "fed twice"));
   if (!view.silentFeeds.empty()) marks.push_back(mark("silent", "silent feed"));
   if (view.quiet) marks.push_back(mark("quiet", "quiet"));
@@ -226,10 +230,23 @@ void WebPage::addEmptyArea(const std::string& key) {
   addRow(key, "<tr><td>" + htmlEscaped(key) + "</td><td>0</td><td></td><td>no records</td></tr>\n");
 }
 
+void WebPage::addChanges(const std::string& asOf, const std::string& head,
+                         const std::vector<std::string>& lines) {
+  asOf_ = "<p>" + htmlEscaped(asOf) + "</p>\n";
+  changes_ = "<section id=\"changes\">\n<h2>Changes</h2>\n<p>" + htmlEscaped(head) + "</p>\n";
+  if (!lines.empty()) {
+    changes_ += "<ul>\n";
+    for (const std::string& line : lines) changes_ += "<li>" + htmlEscaped(line) + "</li>\n";
+    changes_ += "</ul>\n";
+  }
+  changes_ += "</section>\n";
+}
+
 std::string WebPage::text() const {
   const std::string title = htmlEscaped(title_);
   std::string out = pageHead(title);
   out += "<h1 id=\"top\">" + title + "</h1>\n";
+  out += asOf_;
   out += "<p>" + std::to_string(areas_) + (areas_ == 1 ? " area, " : " areas, ") +
          std::to_string(withFindings_) + " with findings.</p>\n";
   if (paged_) {
@@ -244,11 +261,12 @@ std::string WebPage::text() const {
              std::to_string(count) + "</td><td>" + std::to_string(partFindings_[part]) +
              "</td></tr>\n";
     }
-    return out + "</tbody>\n</table>\n</div>\n" + kPageEnd;
+    return out + "</tbody>\n</table>\n</div>\n" + changes_ + kPageEnd;
   }
   out += kTableHead;
   for (const std::string& row : rows_) out += row;
   out += kTableEnd;
+  out += changes_;
   out += sections_;
   out += kPageEnd;
   return out;

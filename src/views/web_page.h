@@ -41,6 +41,11 @@ class WebPage {
   // An area without records: listed, without a section.
   void addEmptyArea(const std::string& key);
 
+  // With the event file: the line that says when and for which node the
+  // page was made, and a section of the recent changes.
+  void addChanges(const std::string& asOf, const std::string& head,
+                  const std::vector<std::string>& lines);
+
   // The whole page, or in the paged form index.html; lines end in "\n".
   std::string text() const;
   // The paged form: the parts of the index, in order (webIndexPartName 1...).
@@ -54,6 +59,8 @@ class WebPage {
   std::vector<std::string> rows_;      // the table, kPartAreas lines a part when paged
   std::vector<std::string> partKeys_;  // paged: the first and last key of each part, escaped
   std::string sections_;
+  std::string asOf_;
+  std::string changes_;
   int areas_ = 0;
   int withFindings_ = 0;
   std::vector<int> partFindings_;  // paged: the areas with findings in each part

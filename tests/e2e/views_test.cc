@@ -36,11 +36,11 @@ const char kAsciiView[] =
     "Routes of FIDO/TEST:\n"
     "+---2/463 [fed twice]\n"
     "    +---2/100 Moscow Hub, Moscow  1 day\n"
-    "    |   +---1/5  today [loop]\n"
-    "    |       +---2/100 Moscow Hub, Moscow  today [loop] [see above]\n"
+    "    |   +---1/5  today [cycle]\n"
+    "    |       +---2/100 Moscow Hub, Moscow  today [cycle] [see above]\n"
     "    +---3/7  12 days [silent]\n"
     "Health:\n"
-    "  loop: 2/100 -> 1/5 -> 2/100\n"
+    "  cycle: 2/100 -> 1/5 -> 2/100\n"
     "  fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"
     "  silent feed: 3/7 -> 2/463, 12 days\n";
 
@@ -130,11 +130,11 @@ TEST(Views, UnicodeBoxesAndAMissingNodelist) {
                   "Routes of FIDO/TEST:\n"
                   "\u2514\u2500\u2500\u25002/463 [fed twice]\n"
                   "    \u251C\u2500\u2500\u25002/100  1 day\n"
-                  "    \u2502   \u2514\u2500\u2500\u25001/5  today [loop]\n"
-                  "    \u2502       \u2514\u2500\u2500\u25002/100  today [loop] [see above]\n"
+                  "    \u2502   \u2514\u2500\u2500\u25001/5  today [cycle]\n"
+                  "    \u2502       \u2514\u2500\u2500\u25002/100  today [cycle] [see above]\n"
                   "    \u2514\u2500\u2500\u25003/7  12 days [silent]\n"
                   "Health:\n"
-                  "  loop: 2/100 -> 1/5 -> 2/100\n"
+                  "  cycle: 2/100 -> 1/5 -> 2/100\n"
                   "  fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"
                   "  silent feed: 3/7 -> 2/463, 12 days\n"));
 }
@@ -206,18 +206,18 @@ TEST(Views, FilesBesideTheReportAndTheHealthSummary) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, lines("Write view files: ..\n"
                          "Route health of 1 area: 2 findings\n"
-                         "FIDO/TEST: loop: 2/100 -> 1/5 -> 2/100\n"
+                         "FIDO/TEST: cycle: 2/100 -> 1/5 -> 2/100\n"
                          "FIDO/TEST: fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"));
   EXPECT_EQ(s.list("data"), besideDataLock({"FIDO.TEST.dot", "FIDO.TEST.ptb", "FIDO.TEST.txt"}));
   EXPECT_EQ(s.read("data/FIDO.TEST.txt"),
             lines("Routes of FIDO/TEST:\n"
                   "+---2/463 [fed twice]\n"
                   "    +---2/100  1 day\n"
-                  "    |   +---1/5  today [loop]\n"
-                  "    |       +---2/100  today [loop] [see above]\n"
+                  "    |   +---1/5  today [cycle]\n"
+                  "    |       +---2/100  today [cycle] [see above]\n"
                   "    +---3/7  12 days\n"
                   "Health:\n"
-                  "  loop: 2/100 -> 1/5 -> 2/100\n"
+                  "  cycle: 2/100 -> 1/5 -> 2/100\n"
                   "  fed twice: 2/463 from 2/100 (1 day), 3/7 (12 days)\n"));
   EXPECT_EQ(s.read("data/FIDO.TEST.dot"),
             "digraph routes {\n"
@@ -230,11 +230,9 @@ TEST(Views, FilesBesideTheReportAndTheHealthSummary) {
             "  s2 [label=\"2/100\"];\n"
             "  s3 [label=\"1/5\"];\n"
             "  s0 -> s1 [label=\"12 days\"];\n"
-            "  s2 -> s3 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", "
-            "penwidth=2];\n"
+            "  s2 -> s3 [label=\"today, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
             "  s0 -> s2 [label=\"1 day\"];\n"
-            "  s3 -> s2 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", "
-            "penwidth=2];\n"
+            "  s3 -> s2 [label=\"today, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
             "}\n");
 }
 

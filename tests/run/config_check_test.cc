@@ -79,6 +79,13 @@ TEST(CheckConfig, EachMistakeAReadingTakesSilentlyIsAFinding) {
       {"MsgBase TAG Squish x\n",
        "MsgBase TAG: unknown message base format \"Squish\" (JAM or MSG)"},
       {"MsgBases fastecho x\n", "MsgBases: unknown tosser \"fastecho\" (crashmail)"},
+      {"EventFile\n", ""},
+      {"EventFile 30\n", ""},
+      {"EventFile 0\n",
+       "EventFile \"0\" is not a number of days of 1 or more; the setting is unchanged"},
+      {"EventFile 30d\n", "EventFile \"30d\" is read as 30"},
+      {"ChangeDays x\n", "ChangeDays \"x\" is not a number of 0 or more; the setting is unchanged"},
+      {"EvenFile\n", "unknown keyword \"EvenFile\" (EventFile?); the line is ignored"},
   };
   for (const JudgeRow& row : rows) {
     SCOPED_TRACE(row.text);

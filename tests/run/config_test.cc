@@ -56,6 +56,8 @@ TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
   EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
   EXPECT_EQ(r.run.Nodelist, "");
   EXPECT_EQ(r.run.SilentDays, 7);
+  EXPECT_EQ(r.run.EventFile, 0);
+  EXPECT_EQ(r.run.ChangeDays, 7);
   EXPECT_TRUE(r.run.MsgBase.empty());
   EXPECT_TRUE(r.run.MsgBases.empty());
   EXPECT_EQ(r.run.DotJobs, 0);
@@ -123,6 +125,11 @@ TEST(ReadConfig, SettingLines) {
       {"SilentDays 14\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 14); }},
       {"SilentDays 0\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 0); }},
       {"SilentDays -3\nsilentdays x\n", [](const RunState& r) { EXPECT_EQ(r.SilentDays, 7); }},
+      {"EventFile\n", [](const RunState& r) { EXPECT_EQ(r.EventFile, 400); }},
+      {"eventfile 30\n", [](const RunState& r) { EXPECT_EQ(r.EventFile, 30); }},
+      {"EventFile 0\n", [](const RunState& r) { EXPECT_EQ(r.EventFile, 0); }},
+      {"ChangeDays 1\n", [](const RunState& r) { EXPECT_EQ(r.ChangeDays, 1); }},
+      {"ChangeDays -1\n", [](const RunState& r) { EXPECT_EQ(r.ChangeDays, 7); }},
       {"DotJobs 4\nDotSeconds 0\n",
        [](const RunState& r) {
          EXPECT_EQ(r.DotJobs, 4);

@@ -143,5 +143,42 @@ TEST(RouteView, LongLoopIsFoundWhole) {
   EXPECT_EQ(view.tree.size(), static_cast<std::size_t>(length) + 1);
 }
 
+// The network: 5020/2 feeds this node 5020/1, 5030/7 feeds 5020/2,
+// and this node's own mail went 5020/1 -> 5020/2 -> 5030/7 -> 5020/1.
+TEST(RouteView, RecordedLoopsExplainTheCyclesTheyMake) {
+  const std::vector<link> records{
+      hop(5020, 1, 5020, 2), hop(5020, 2, 5030, 7), hop(5020, 2, 5020, 1), hop(5030, 7, 5020, 2),
+      hop(5020, 1, 5030, 7), hop(7, 1, 7, 2),       hop(7, 2, 7, 1),       hop(5020, 1, 7, 1)};
+  Event recorded;
+  recorded.kind = EventKind::kLoop;
+  recorded.day = 99;
+  recorded.count = 2;
+  recorded.path = {{5020, 1}, {5020, 2}, {5030, 7}, {5020, 1}};
+  Event again = recorded;
+  again.day = 100;
+  Event aged = recorded;  // a hop of it is no record any more
+  aged.path = {{5020, 1}, {9, 9}, {5020, 1}};
+  RouteView view = buildRouteView(records, {5020, 1}, 100, 7);
+  const std::size_t cycles = view.loops.size();
+  addRecordedLoops(view, {recorded, again, aged});
+  ASSERT_EQ(view.recordedLoops.size(), 1u);
+  EXPECT_EQ(view.recordedLoops[0].messages, 4u);
+  EXPECT_EQ(view.recordedLoops[0].last, 100u);
+  // Only the cycle 7/1 <-> 7/2 shares no hop with the loop.
+  ASSERT_EQ(view.loops.size(), 1u);
+  EXPECT_LT(view.loops.size(), cycles);
+  EXPECT_EQ(view.systems[view.loops[0][0]], (NodeAddress{7, 1}));
+  for (const RouteView::Feed& feed : view.feeds) {
+    const NodeAddress from = view.systems[feed.from];
+    const NodeAddress to = view.systems[feed.to];
+    const bool onRecorded = (from == NodeAddress{5020, 1} && to == NodeAddress{5020, 2}) ||
+                            (from == NodeAddress{5020, 2} && to == NodeAddress{5030, 7}) ||
+                            (from == NodeAddress{5030, 7} && to == NodeAddress{5020, 1});
+    EXPECT_EQ(feed.recorded, onRecorded) << from.net << "/" << from.node;
+  }
+  // The normal feed 5020/2 -> 5020/1 is on a graph cycle but on no loop.
+  EXPECT_FALSE(view.healthy());
+}
+
 }  // namespace
 }  // namespace linktrail

@@ -48,16 +48,16 @@ TEST(TextView, ExactBytes) {
        1,
        "Routes of FIDO/TEST:\n"
        "+-2/463\n"
-       "  +-2/100  today [loop]\n"
-       "    +-2/463  2 days [loop] [see above]\n"
+       "  +-2/100  today [cycle]\n"
+       "    +-2/463  2 days [cycle] [see above]\n"
        "Health:\n"
-       "  loop: 2/463 -> 2/100 -> 2/463\n",
+       "  cycle: 2/463 -> 2/100 -> 2/463\n",
        "Routes of FIDO/TEST:\n"
        "\u2514\u25002/463\n"
-       "  \u2514\u25002/100  today [loop]\n"
-       "    \u2514\u25002/463  2 days [loop] [see above]\n"
+       "  \u2514\u25002/100  today [cycle]\n"
+       "    \u2514\u25002/463  2 days [cycle] [see above]\n"
        "Health:\n"
-       "  loop: 2/463 -> 2/100 -> 2/463\n"},
+       "  cycle: 2/463 -> 2/100 -> 2/463\n"},
       {"fed twice, one feed silent",
        {hop(2, 463, 2, 100, 100), hop(2, 463, 3, 7, 88), hop(3, 7, 1, 5, 100)},
        3,

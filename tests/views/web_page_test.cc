@@ -59,21 +59,37 @@ TEST(WebPage, ExampleAreaSection) {
   const char* expected[] = {
       "<p>1 area, 1 with findings.</p>\n",
       "<tr><td><a href=\"#area-1\">FIDO/TEST</a></td><td>3</td><td>2/100, 3/7</td><td><span "
-      "class=\"mark loop\">loop</span> <span class=\"mark twice\">fed twice</span> <span "
+      "class=\"mark loop\">cycle</span> <span class=\"mark twice\">fed twice</span> <span "
       "class=\"mark silent\">silent feed</span></td></tr>\n",
       "<section id=\"area-1\">\n<h2>FIDO/TEST</h2>\n<div class=\"wide\">\n<ul class=\"tree\">\n"
       "<li>2/463 <span class=\"mark twice\">fed twice</span>\n<ul>\n"
-      "<li>2/100 <span class=\"age\">today</span> <span class=\"mark loop\">loop</span>\n<ul>\n"
-      "<li>2/463 <span class=\"age\">2 days</span> <span class=\"mark loop\">loop</span> <span "
+      "<li>2/100 <span class=\"age\">today</span> <span class=\"mark loop\">cycle</span>\n<ul>\n"
+      "<li>2/463 <span class=\"age\">2 days</span> <span class=\"mark loop\">cycle</span> <span "
       "class=\"repeat\">(feeds above)</span></li>\n"
       "</ul></li>\n"
       "<li>3/7 <span class=\"age\">20 days</span> <span class=\"mark silent\">silent</span></li>\n"
       "</ul></li>\n</ul>\n</div>\n",
-      "<li>loop: 2/463 -&gt; 2/100 -&gt; 2/463</li>\n",
+      "<li>cycle: 2/463 -&gt; 2/100 -&gt; 2/463</li>\n",
       "<li>silent feed: 3/7 -&gt; 2/463, 20 days</li>\n",
   };
   for (const char* part : expected) EXPECT_NE(html.find(part), std::string::npos) << part;
   EXPECT_EQ(html.find("<img"), std::string::npos);
+}
+
+TEST(WebPage, ChangesAndTheAsOfLineOnlyWhenAdded) {
+  WebPage plain("Routes of 5020/1");
+  EXPECT_EQ(plain.text().find("as of"), std::string::npos);
+  EXPECT_EQ(plain.text().find("changes"), std::string::npos);
+  WebPage page("Routes of 5020/1");
+  page.addChanges("as of 2026-12-26 21:30, node 2:5020/1", "Changes of the last 7 days: 1",
+                  {"2026-12-26 21:30 <B>: new area"});
+  const std::string html = page.text();
+  EXPECT_NE(html.find("</h1>\n<p>as of 2026-12-26 21:30, node 2:5020/1</p>\n"), std::string::npos);
+  EXPECT_NE(html.find("<section id=\"changes\">\n<h2>Changes</h2>\n<p>Changes of the last 7 "
+                      "days: 1</p>\n<ul>\n<li>2026-12-26 21:30 &lt;B&gt;: new area</li>\n</ul>\n"
+                      "</section>\n"),
+            std::string::npos)
+      << html;
 }
 
 TEST(DotView, WholeGraphWithMarksAndEscapes) {
@@ -81,23 +97,22 @@ TEST(DotView, WholeGraphWithMarksAndEscapes) {
   const RouteView view = buildRouteView({hop(5020, 1, 5020, 2, 100), hop(5020, 2, 5020, 1, 99),
                                          hop(5020, 1, 5020, 3, 90), hop(7, 7, 8, 8, 100)},
                                         {5020, 1}, 100, 7);
-  EXPECT_EQ(
-      dotView("A\"B\\C", view, &names),
-      "digraph routes {\n"
-      "  graph [label=\"A\\\"B\\\\C\", labelloc=t, rankdir=TB];\n"
-      "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n"
-      "  edge [dir=back, fontname=\"Helvetica\", fontsize=9];\n"
-      "  s0 [label=\"5020/1\\nthis node\", style=\"filled,bold\", fillcolor=\"#dde8ff\", "
-      "color=\"#d07000\", penwidth=2, xlabel=\"fed twice\"];\n"
-      "  s1 [label=\"5020/2 <img src=x onerror=alert(1)>, \\\"Q\\\"&\\\\amp;\\\\xC4\"];\n"
-      "  s2 [label=\"5020/3\"];\n"
-      "  s3 [label=\"7/7\"];\n"
-      "  s4 [label=\"8/8\"];\n"
-      "  s0 -> s1 [label=\"today, loop\", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2];\n"
-      "  s1 -> s0 [label=\"1 day, loop\", color=\"#c00000\", fontcolor=\"#c00000\", penwidth=2];\n"
-      "  s0 -> s2 [label=\"10 days, silent\", style=dashed, color=\"#808080\"];\n"
-      "  s3 -> s4 [label=\"today\"];\n"
-      "}\n");
+  EXPECT_EQ(dotView("A\"B\\C", view, &names),
+            "digraph routes {\n"
+            "  graph [label=\"A\\\"B\\\\C\", labelloc=t, rankdir=TB];\n"
+            "  node [shape=box, fontname=\"Helvetica\", fontsize=10];\n"
+            "  edge [dir=back, fontname=\"Helvetica\", fontsize=9];\n"
+            "  s0 [label=\"5020/1\\nthis node\", style=\"filled,bold\", fillcolor=\"#dde8ff\", "
+            "color=\"#d07000\", penwidth=2, xlabel=\"fed twice\"];\n"
+            "  s1 [label=\"5020/2 <img src=x onerror=alert(1)>, \\\"Q\\\"&\\\\amp;\\\\xC4\"];\n"
+            "  s2 [label=\"5020/3\"];\n"
+            "  s3 [label=\"7/7\"];\n"
+            "  s4 [label=\"8/8\"];\n"
+            "  s0 -> s1 [label=\"today, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
+            "  s1 -> s0 [label=\"1 day, cycle\", color=\"#c08000\", fontcolor=\"#c08000\"];\n"
+            "  s0 -> s2 [label=\"10 days, silent\", style=dashed, color=\"#808080\"];\n"
+            "  s3 -> s4 [label=\"today\"];\n"
+            "}\n");
 }
 
 // The paged form: index.html holds one line per part of the index, each

@@ -120,6 +120,13 @@ Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size
   return openRegular(name, notRegular, size, "r");
 }
 
+// Writes in append mode go to the end wherever openRegular leaves the
+// stream.
+Result<FILE*> openAppendFile(const char* name, bool* notRegular, long* size) {
+  *size = -1;
+  return openRegular(name, notRegular, size, "ab");
+}
+
 Status copyFileMode(const char* from, const char* to) {
   FILESTATUS3 source{};
   FILESTATUS3 target{};

@@ -102,6 +102,39 @@ Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size
   return openRegular(name, true, notRegular, size, "r");
 }
 
+Result<FILE*> openAppendFile(const char* name, bool* notRegular, long* size) {
+  *notRegular = false;
+  *size = -1;
+  const std::string path = systemPath(name);
+  const int fd =
+      ::open(path.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Status failed = Status::lastSystemError(name);
+    if (failed.error() == ELOOP) {
+      *notRegular = true;
+      return Status::failure(name, kNotRegular);
+    }
+    return failed;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<unsigned long long>(info.st_size) > LONG_MAX) {
+    *notRegular = true;
+    ::close(fd);
+    return Status::failure(name, kNotRegular);
+  }
+  *size = static_cast<long>(info.st_size);
+  ::fcntl(fd, F_SETFL, O_APPEND);
+  FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) {
+    Status failed = Status::lastSystemError(name);
+    ::close(fd);
+    return failed;
+  }
+  return file;
+}
+
 Status copyFileMode(const char* from, const char* to) {
   struct stat info;
   if (::stat(systemPath(from).c_str(), &info) != 0) return Status::lastSystemError(from);

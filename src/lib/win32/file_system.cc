@@ -195,6 +195,28 @@ Result<FILE*> openRegularTextFile(const char* name, bool* notRegular, long* size
   return openRegular(name, true, notRegular, size, "r");
 }
 
+Result<FILE*> openAppendFile(const char* name, bool* notRegular, long* size) {
+  *notRegular = false;
+  *size = -1;
+  const DWORD attributes = ::GetFileAttributesA(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    *notRegular = true;
+    return Status::failure(name, kNotRegular);
+  }
+  Result<FILE*> opened = openFile(name, "ab");
+  if (!opened.ok()) return opened;
+  FILE* file = opened.value();
+  if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)))) !=
+          FILE_TYPE_DISK ||
+      std::fseek(file, 0, SEEK_END) != 0 || (*size = std::ftell(file)) < 0) {
+    std::fclose(file);
+    *notRegular = true;
+    return Status::failure(name, kNotRegular);
+  }
+  return file;
+}
+
 // A new file takes the directory's defaults, as the one it replaces had
 // unless someone set its attributes; a read-only one cannot be replaced by
 // a move at all, and the move reports that.
