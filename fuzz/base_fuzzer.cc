@@ -14,8 +14,8 @@
 #include "base/area.h"
 #include "base/base_file.h"
 #include "fuzz_target.h"
-#include "pkt/route.h"
 #include "report/report.h"
+#include "route/route.h"
 
 namespace linktrail::fuzz {
 namespace {

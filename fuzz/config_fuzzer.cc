@@ -3,17 +3,21 @@
 // the settings keep their ranges, every area's key is its tag word in
 // capitals and its file tag the key with "/" turned into "."; a malformed
 // statement fails with the text failure and nothing else; the check takes
-// the settings as the run does and keeps at most the findings it lists.
+// the settings as the run does and keeps at most the findings it lists. The
+// bytes are also read as crashmail's configuration.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/file_names.h"
 #include "fuzz_target.h"
 #include "run/area_statement.h"
 #include "run/config.h"
 #include "run/config_file.h"
+#include "run/msgbase_config.h"
 #include "run/text_failure.h"
 
 namespace linktrail::fuzz {
@@ -59,6 +63,17 @@ int fuzzOne(const uint8_t* data, std::size_t size) {
   check(separated(run.PktPath), "PktPath does not end in a separator");
   check(separated(run.DataDir), "DataDir does not end in a separator");
   for (auto& [key, area] : run.AreaTable) checkArea(key, area);
+  for (const MsgBaseSetting& base : run.MsgBase)
+    check(!base.tag.empty() && !base.path.empty(), "a message base without a tag or a path");
+
+  // The same bytes as crashmail's configuration: every area it gives names a
+  // base.
+  std::vector<MsgBaseSetting> areas;
+  std::vector<PrefsFinding> prefsFindings;
+  crashmailAreas(std::string_view(reinterpret_cast<const char*>(data), size), 1, &areas,
+                 &prefsFindings);
+  for (const MsgBaseSetting& base : areas)
+    check(!base.tag.empty() && !base.path.empty(), "a crashmail area without a tag or a path");
 
   // The check of -t reads the same lines as the run up to where the run
   // stopped, and keeps no more findings than it lists.

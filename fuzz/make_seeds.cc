@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "support/expected_files.h"
+#include "support/jam_builder.h"
+#include "support/msg_builder.h"
 #include "support/packet_builder.h"
 
 namespace {
@@ -79,11 +81,50 @@ void bases(const std::filesystem::path& dir) {
                             std::string(7, '\x01'));
 }
 
+// A JAM base as the JAM target reads it: the sizes of the .jdx and .jdt
+// parts, those parts, then the .jhr.
+std::string jamInput(const linktrail::test::JamImage& image) {
+  std::string input;
+  linktrail::test::putLittleEndian(input, static_cast<uint32_t>(image.jdx.size()));
+  linktrail::test::putLittleEndian(input, static_cast<uint32_t>(image.jdt.size()));
+  return input + image.jdx + image.jdt + image.jhr;
+}
+
+void jams(const std::filesystem::path& dir) {
+  linktrail::test::JamMessage crashmail;
+  crashmail.paths = {"5020/2 1 100", "5030/1 5020/100"};
+  crashmail.dateProcessed = 1700000000;
+  linktrail::test::JamMessage inText;
+  inText.text = "Hi.\rSEEN-BY: 5020/1\r\x01PATH: 5020/7 100\r";
+  linktrail::test::JamMessage kludge;
+  kludge.kludges = {"TID: x", "PATH: 5020/6 100"};
+  linktrail::test::JamMessage deleted = crashmail;
+  deleted.attribute |= linktrail::test::kJamRemoved;
+  put(dir / "base", jamInput(linktrail::test::jamBase({crashmail, inText, kludge, deleted})));
+  linktrail::test::JamImage linked = linktrail::test::jamBase({crashmail, inText});
+  linktrail::test::setWord32(linked.jhr, linked.headerAt[0] + linktrail::test::kJamTextLengthAt,
+                             0xffffffcbu);
+  linktrail::test::setWord32(linked.jdx, 12, linked.headerAt[1] + 4);
+  put(dir / "damaged", jamInput(linked));
+}
+
+void msgs(const std::filesystem::path& dir) {
+  put(dir / "crashmail.msg",
+      linktrail::test::msgFile(
+          "\x01MSGID: 2:5020/9 1\rHi.\rSEEN-BY: 5020/1\r\x01PATH: 5020/2 100\r"));
+  put(dir / "highwater.msg", linktrail::test::msgFile(""));
+  put(dir / "unended.msg", linktrail::test::msgFile("\x01PATH: 5020/2", false));
+}
+
 void configs(const std::filesystem::path& dir) {
   put(dir / "full.cfg",
       "; comment\n# comment\nLog run.log\nPktPath in\nDataDir data\\\nKillPkt Yes\nShift 2\n"
       "Default 14\nNoComment\nAddress 5020/1\nArea FIDO.TEST 30\nAREA  local/chat  7  5030/7\n"
-      "area last 5");
+      "area last 5\nMsgBase FIDO.TEST JAM /var/ftn/fidotest\nMsgBases crashmail crashmail.prefs\n");
+  put(dir / "crashmail.prefs",
+      "; crashmail\nAREA \"BAD\" 2:5020/100 JAM \"/var/ftn/bad\"\n"
+      "AREA \"R50.SYSOP\" 2:5020/100 JAM \"/var/ftn/r50\"\n  EXPORT 2:5020/2\n"
+      "area su.general 2:5020/100 msg /var/ftn/su\r\nAREA \"PASS\" 2:5020/100\n");
   put(dir / "crlf.cfg", "Address 5020/1.5\r\nArea A 1\r\nArea B x 2:5020/1\r\nArea\r\n");
   put(dir / "long.cfg", std::string(1030, 'x') + "Area TAIL 3\n");
 }
@@ -110,12 +151,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* name : {"packet", "route", "base", "config", "nodelist"})
+  for (const char* name : {"packet", "route", "base", "config", "nodelist", "jam", "msg"})
     std::filesystem::create_directories(root / name);
   packets(root / "packet");
   routes(root / "route");
   bases(root / "base");
   configs(root / "config");
   nodelists(root / "nodelist");
+  jams(root / "jam");
+  msgs(root / "msg");
   return 0;
 }

@@ -18,10 +18,10 @@
 #include "base/base_file.h"
 #include "base/file_names.h"
 #include "fuzz_target.h"
-#include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/scan.h"
 #include "pkt/scan_for_test.h"
+#include "route/auto_add.h"
 #include "run/config.h"
 #include "run/text_failure.h"
 

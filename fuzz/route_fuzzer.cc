@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz_target.h"
-#include "pkt/kludge_search.h"
-#include "pkt/route.h"
-#include "pkt/route_for_test.h"
+#include "route/kludge_search.h"
+#include "route/route.h"
+#include "route/route_for_test.h"
 
 namespace linktrail::fuzz {
 namespace {

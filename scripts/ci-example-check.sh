@@ -35,5 +35,17 @@ readme=$(sed -n '/^The example node.s report of INTERZONE.TALK:/,/^[^ ]/p' READM
   fail "the README's example report differs from the program's"
 }
 
+# The README's history import: the same hops and reports from crashmail's
+# JAM bases as from the packets, and nothing new on a second run.
+scripts/install-deps.sh crashmail
+history=$(scripts/example-history.sh) || fail "the history import failed"
+readme=$(sed -n '/^    \$ scripts\/example-history.sh/,/^[^ ]/p' README.md | sed -n 's/^    //p' |
+  tail -n +3 | sed 's/ *$//')
+shown=$(tail -n +2 <<<"$history" | sed 's/ *$//')
+[ "$shown" = "$readme" ] || {
+  diff <(echo "$shown") <(echo "$readme") >&2 || true
+  fail "the README's history import differs from the program's"
+}
+
 [ "$before" = "$(snapshot)" ] || fail "the runs changed files of examples/"
-echo "example check passed: two runs, the README's report"
+echo "example check passed: two runs, the README's report, the history import"

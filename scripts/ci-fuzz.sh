@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(packet route base config nodelist)
+targets=(packet route base config nodelist jam msg)
 
 scripts/install-deps.sh all
 

@@ -5,7 +5,8 @@
 # stand-in. Fails with every offending include line.
 #
 #   app                          entry point, driver, command line
-#   pkt  clean  report  views    the passes (none includes another)
+#   pkt  msgbase  clean  report  views   the passes (none includes another)
+#   route                        routes from PATH text into an area's records
 #   run                          run state, configuration, Area statements
 #   base                         the path base
 #   lib/posix lib/win32 lib/os2  platform services (each only itself)
@@ -88,8 +89,9 @@ function rank(folder) {
   if (folder == "lib/posix" || folder == "lib/win32" || folder == "lib/os2") return 1
   if (folder == "base") return 2
   if (folder == "run") return 3
-  if (folder == "pkt" || folder == "clean" || folder == "report" || folder == "views") return 4
-  if (folder == "app") return 5
+  if (folder == "route") return 4
+  if (folder == "pkt" || folder == "msgbase" || folder == "clean" || folder == "report" || folder == "views") return 5
+  if (folder == "app") return 6
   return -1
 }
 function folderOf(path) { return path ~ /\// ? substr(path, 1, match(path, /\/[^\/]*$/) - 1) : "" }
@@ -228,7 +230,7 @@ check_tree() {
     file=$root/$rel
     from=$(folder_of "$rel")
     case $from in
-      lib | lib/posix | lib/win32 | lib/os2 | base | run | pkt | clean | report | views | app) ;;
+      lib | lib/posix | lib/win32 | lib/os2 | base | run | route | pkt | msgbase | clean | report | views | app) ;;
       *)
         echo "$rel: folder src/$from has no layer (scripts/ci-layers.sh)" >>"$findings"
         continue

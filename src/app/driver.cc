@@ -15,6 +15,7 @@
 #include "lib/file_system.h"
 #include "lib/mutex_sem.h"
 #include "lib/ox_except.h"
+#include "msgbase/msgbase.h"
 #include "pkt/scan.h"
 #include "report/report.h"
 #include "run/config.h"
@@ -123,7 +124,9 @@ bool configureAndRun(RunState& run, autoPtr<FILE>& cfg, std::optional<FileLock>&
   if (!run.noScan) {
     readAheadFromEnvironment(&run.readAhead);
     scanPackets(run);
+    readMessageBases(run);
     savePass(run);
+    saveBaseMarks(run);
   }
   if (run.doClean) cleanBases(run);
   if (run.buildMask) buildReports(run);

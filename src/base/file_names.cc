@@ -72,4 +72,12 @@ std::string viewTempFileName(const std::string& viewFile) {
   return viewFile + ".tmp";
 }
 
+std::string baseMarksFileName(const std::string& dataDir) {
+  return dataDir + "msgbase.hwm";
+}
+
+std::string baseMarksTempFileName(const std::string& dataDir) {
+  return dataDir + "msgbase.$$$";
+}
+
 }  // namespace linktrail

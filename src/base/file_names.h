@@ -28,6 +28,11 @@ std::string reportTempFileName(const std::string& reportFile);
 // configuration files: DataDir + "LinktrailData.lock". It stays there.
 std::string dataLockFileName(const std::string& dataDir);
 
+// The high-water marks of the message bases, DataDir + "msgbase.hwm", and
+// where they are written before they take the old file's place.
+std::string baseMarksFileName(const std::string& dataDir);
+std::string baseMarksTempFileName(const std::string& dataDir);
+
 // The configuration file of a run started without one named: the program's
 // own path with the extension "cfg".
 std::string defaultConfigFileName(const std::string& programPath);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "pkt/kludge_search.h"
 #include "pkt/packet.h"
+#include "route/kludge_search.h"
 #include "run/area_statement.h"
 
 namespace linktrail {
@@ -30,51 +30,6 @@ const char* messageText(const char* data, std::size_t size, std::size_t p) {
   return data + q;
 }
 
-bool startsLine(const char* text, std::size_t at) {
-  return at > 0 && (text[at - 1] == '\r' || text[at - 1] == '\n');
-}
-
-// Gathers the values of the line-starting PATH kludges from `from` on. False
-// when the message must add nothing because its PATH does not fit the route
-// text: each system adds itself at the end of PATH, so what does not fit are
-// the systems next to this node, and the last one that fits would come out
-// as this node's direct neighbour, which it never was.
-bool gatherPath(const char* text, std::size_t length, std::size_t from, PacketWalk* walk,
-                std::size_t pathBegin) {
-  std::size_t pos = from;
-  while (length - pos > kPathLength) {
-    const std::size_t found = findPathKludge(text, length, pos);
-    if (found == kNotFound) break;
-    const std::size_t used = walk->paths.size() - pathBegin;
-    // Past the limit a kludge is neither read nor compared, but one that
-    // starts a line still belongs to the route.
-    if (used >= kRouteLimit) {
-      if (startsLine(text, found)) return false;
-      pos = found + kPathLength - 1;
-      continue;
-    }
-    // Every kludge before the limit has its tail compared with the last one,
-    // also one inside a line.
-    walk->marks.push_back(found);
-    // Only a kludge at the start of a line is one: a tosser leaves ^APATH:
-    // inside a line alone, so that is quoted text, not routing.
-    if (!startsLine(text, found)) {
-      pos = found + kPathLength - 1;
-      continue;
-    }
-    std::size_t value = found + kPathLength;
-    while (text[value] == ' ') ++value;
-    // The value runs to the line end (CR or LF) or to the end of the text.
-    const std::size_t end = value + std::strcspn(text + value, "\r\n");
-    const std::size_t room = kRouteSize - kOwnAddressRoom - used - 1;  // 1 for the blank
-    if (end - value > room) return false;
-    walk->paths.append(text + value, end - value);
-    walk->paths.push_back(' ');
-    pos = end;
-  }
-  return true;
-}
-
 }  // namespace
 
 void PacketWalk::clear() {
@@ -85,16 +40,6 @@ void PacketWalk::clear() {
   marks.clear();
   paths.clear();
   ready = false;
-}
-
-void prepareRoute(const char* text, std::size_t length, PacketWalk* walk, MessageRoute* route) {
-  // The route is the PATH after the last SEEN-BY line.
-  const std::size_t anchor = findLastSeenBy(text, length);
-  route->marksBegin = walk->marks.size();
-  route->pathBegin = walk->paths.size();
-  route->fits = gatherPath(text, length, anchor == kNotFound ? 0 : anchor, walk, route->pathBegin);
-  route->marksEnd = walk->marks.size();
-  route->pathEnd = walk->paths.size();
 }
 
 void walkPacket(const char* body, std::size_t size, PacketWalk* walk) {
@@ -126,7 +71,7 @@ void walkPacket(const char* body, std::size_t size, PacketWalk* walk) {
       message.keyEnd = walk->keys.size();
       message.text = static_cast<std::size_t>(tagEnd - body);
       message.length = static_cast<std::size_t>(textEnd - tagEnd);
-      prepareRoute(tagEnd, message.length, walk, &message.route);
+      prepareRoute(tagEnd, message.length, &walk->marks, &walk->paths, &message.route);
     }
     p = static_cast<std::size_t>(textEnd - body) + 1;
     walk->cut = p >= size;

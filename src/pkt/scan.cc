@@ -9,13 +9,13 @@
 #include "lib/ascii.h"
 #include "lib/file_system.h"
 #include "lib/owned.h"
-#include "pkt/area_revival.h"
-#include "pkt/auto_add.h"
 #include "pkt/packet.h"
 #include "pkt/packet_walk.h"
 #include "pkt/read_ahead.h"
-#include "pkt/route.h"
-#include "pkt/route_recorders.h"
+#include "route/area_revival.h"
+#include "route/auto_add.h"
+#include "route/route.h"
+#include "route/route_recorders.h"
 
 namespace linktrail {
 
@@ -90,7 +90,7 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
     // Routes added to a base that could not be read would be saved over it.
     if (!area->readStatus.ok()) continue;
     const MessageRoute& route = message.route;
-    if (!takeRoute(run, *area, body + message.text, message.length, walk, route)) continue;
+    if (!takeRoute(run, *area, body + message.text, message.length, walk.marks, route)) continue;
     const char* path = walk.paths.data() + route.pathBegin;
     const std::size_t length = route.pathEnd - route.pathBegin;
     const NodeAddress own = ownAddress(run, *area);

@@ -8,6 +8,7 @@
 #include "lib/file_system.h"
 #include "run/area_statement.h"
 #include "run/config_piece.h"
+#include "run/msgbase_config.h"
 #include "run/text_failure.h"
 
 namespace linktrail {
@@ -38,7 +39,9 @@ enum class Keyword {
   NoComment,
   Address,
   Nodelist,
-  SilentDays
+  SilentDays,
+  MsgBases,
+  MsgBase
 };
 
 struct KeywordName {
@@ -53,6 +56,7 @@ constexpr KeywordName kKeywords[] = {
     {"Shift", Keyword::Shift},         {"Default", Keyword::Default},
     {"NoComment", Keyword::NoComment}, {"Address", Keyword::Address},
     {"Nodelist", Keyword::Nodelist},   {"SilentDays", Keyword::SilentDays},
+    {"MsgBases", Keyword::MsgBases},   {"MsgBase", Keyword::MsgBase},
 };
 
 bool isAsciiLetter(char c) {
@@ -182,6 +186,19 @@ class LineJudge {
       add(std::string(keyword) + " \"" + value + "\" ends in blanks, which are part of the name");
   }
 
+  // A value a run cannot take: a finding of a check; on a run, on the error
+  // stream, and the configuration is wrong.
+  void refuse(RunState& run, const std::string& text) {
+    if (check_ != nullptr) {
+      add(text);
+      return;
+    }
+    std::fprintf(run.errors, "Linktrail: line %d: %s; nothing was done\n", line_, text.c_str());
+    std::fflush(run.errors);
+    run.configWrong = true;
+  }
+  int line() const { return line_; }
+
   void setLine(int* line) {
     if (check_ != nullptr) *line = line_;
   }
@@ -256,6 +273,26 @@ void silentDaysValue(RunState& run, const char* value, LineJudge& judge) {
     judge.add(std::string("SilentDays \"") + value + "\" is read as " + std::to_string(n));
 }
 
+// MsgBase and MsgBases: each statement names bases of its own.
+void applyBaseStatement(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
+  std::string problem;
+  if (k.keyword == Keyword::MsgBase) {
+    MsgBaseSetting base;
+    if (!parseMsgBase(value, judge.line(), &base, &problem)) {
+      judge.refuse(run, problem);
+      return;
+    }
+    run.MsgBase.push_back(base);
+    judge.trailingBlanks(k.text, value);
+    return;
+  }
+  MsgBasesSetting bases;
+  if (parseMsgBases(value, judge.line(), &bases, &problem))
+    run.MsgBases.push_back(bases);
+  else
+    judge.refuse(run, problem);
+}
+
 void applySetting(RunState& run, const KeywordName& k, const char* value, LineJudge& judge) {
   switch (k.keyword) {
     case Keyword::KillPkt:
@@ -304,6 +341,10 @@ void applySetting(RunState& run, const KeywordName& k, const char* value, LineJu
       break;
     case Keyword::SilentDays:
       silentDaysValue(run, value, judge);
+      break;
+    case Keyword::MsgBase:
+    case Keyword::MsgBases:
+      applyBaseStatement(run, k, value, judge);
       break;
   }
 }

@@ -1,5 +1,6 @@
-// The configuration file: ten keywords set the run's settings and Area
-// statements (area_statement.h) declare the echo areas. Keywords are matched
+// The configuration file: twelve keywords set the run's settings and Area
+// statements (area_statement.h) declare the echo areas; MsgBase and MsgBases
+// name message bases (msgbase_config.h). Keywords are matched
 // over their length at the start of a line without regard to case; ";" or "#"
 // in the first column makes a comment; anything else is ignored.
 #pragma once

@@ -9,6 +9,7 @@
 #include "lib/path.h"
 #include "run/config_file.h"
 #include "run/exit_status.h"
+#include "run/msgbase_config.h"
 
 namespace linktrail {
 
@@ -106,6 +107,7 @@ std::vector<ConfigFinding> checkPaths(const RunState& run, PathCheck how,
       problems.writable("DataDir " + quoted(run.DataDir), run.DataDir, dataDirLine);
   }
   if (!thorough) return found;
+  checkMessageBases(run, &found);
 
   if (!run.Log.empty()) {
     const int logLine = lines != nullptr ? lines->logLine : 0;

@@ -39,6 +39,40 @@ struct ReadAheadSettings {
 // but two readers at least, as readers mostly wait for the system.
 ReadAheadSettings scanThreadsFor(unsigned processors);
 
+// A message base the scan reads after the packets: a MsgBase statement's, or
+// one an area of a tosser's configuration names (MsgBases). `path` is a JAM
+// base's name without extension or a *.MSG directory; `line` is the
+// statement's line in the configuration file.
+struct MsgBaseSetting {
+  enum class Format { kJam, kMsg };
+  std::string tag;
+  Format format = Format::kJam;
+  std::string path;
+  int line = 0;
+};
+
+// A MsgBases statement: the tosser whose configuration file names the bases.
+struct MsgBasesSetting {
+  std::string tosser;  // "crashmail", the one known
+  std::string file;
+  int line = 0;
+};
+
+// How far a message base was read: the messages counted and what identifies
+// the base they are in, so that a base packed or replaced is read again. The
+// pass of the bases makes one for each base it read; it is written only once
+// the area's base is on disk.
+struct MsgBaseMark {
+  std::string format;  // "JAM" or "MSG"
+  std::string path;
+  uint64_t count = 0;
+  uint64_t identity = 0;
+  const Area* area = nullptr;  // whose saved base it waits for; null: kept as it was
+  // The mark the run began with, kept when the area's base is not saved.
+  uint64_t previousCount = 0;
+  uint64_t previousIdentity = 0;
+};
+
 struct RunState {
   // Command line.
   std::optional<std::string> cfgFile;
@@ -66,6 +100,8 @@ struct RunState {
   std::string Nodelist;      // a file name pattern; empty: no names in the views
   int32_t NodelistZone = 0;  // 0: the zone that lists Address
   int32_t SilentDays = 7;
+  std::vector<MsgBaseSetting> MsgBase;
+  std::vector<MsgBasesSetting> MsgBases;
 
   // Day number of the local date at start; the whole run uses it.
   uint32_t runDay = 0;
@@ -98,6 +134,9 @@ struct RunState {
   // disk by the save pass, before it deletes a packet that asked for one.
   std::unique_ptr<CommitBatch> areaLines;
   ReadAheadSettings readAhead;
+  // The high-water marks of the message bases: as read from DataDir, then
+  // as this run leaves them (MsgBaseMark).
+  std::vector<MsgBaseMark> baseMarks;
 
   // What went wrong, for the exit status (exitStatus below).
   bool fileFailed = false;   // a file could not be read or written

@@ -73,6 +73,10 @@ TEST(CheckConfig, EachMistakeAReadingTakesSilentlyIsAFinding) {
       {"Area TAG 14 ; old\n", "Incorrect line: \"Area TAG 14 ; old\""},
       {"Address 2:460\n", "Invalid address 2:460"},
       {"Address 2:460/12.1@fidonet\n", ""},
+      {"MsgBase TAG jam\n", "MsgBase needs an echo tag, a format (JAM or MSG) and a path"},
+      {"MsgBase TAG Squish x\n",
+       "MsgBase TAG: unknown message base format \"Squish\" (JAM or MSG)"},
+      {"MsgBases fastecho x\n", "MsgBases: unknown tosser \"fastecho\" (crashmail)"},
   };
   for (const JudgeRow& row : rows) {
     SCOPED_TRACE(row.text);

@@ -56,6 +56,8 @@ TEST(ReadConfig, EmptyFileKeepsEveryDefault) {
   EXPECT_EQ(r.run.Address, (NodeAddress{0, 0}));
   EXPECT_EQ(r.run.Nodelist, "");
   EXPECT_EQ(r.run.SilentDays, 7);
+  EXPECT_TRUE(r.run.MsgBase.empty());
+  EXPECT_TRUE(r.run.MsgBases.empty());
   EXPECT_EQ(r.run.AreaTable.size(), 0u);
   EXPECT_EQ(r.errors, "");
 }
@@ -130,6 +132,25 @@ TEST(ReadConfig, SettingLines) {
          EXPECT_EQ(r.NodelistZone, 2);
        }},
       {"Nodelist\n", [](const RunState& r) { EXPECT_EQ(r.Nodelist, ""); }},
+      // Message bases: the path is the rest of the line, quotes taken off.
+      {"MsgBase FIDO.TALK JAM /var/spool/ftn/fido talk\nmsgbase x msg \"C:\\MSG\\X\"\n",
+       [](const RunState& r) {
+         ASSERT_EQ(r.MsgBase.size(), 2u);
+         EXPECT_EQ(r.MsgBase[0].tag, "FIDO.TALK");
+         EXPECT_EQ(r.MsgBase[0].format, MsgBaseSetting::Format::kJam);
+         EXPECT_EQ(r.MsgBase[0].path, "/var/spool/ftn/fido talk");
+         EXPECT_EQ(r.MsgBase[0].line, 1);
+         EXPECT_EQ(r.MsgBase[1].format, MsgBaseSetting::Format::kMsg);
+         EXPECT_EQ(r.MsgBase[1].path, "C:\\MSG\\X");
+         EXPECT_EQ(r.MsgBase[1].line, 2);
+       }},
+      {"MsgBases CrashMail /etc/crashmail/crashmail.prefs\n",
+       [](const RunState& r) {
+         ASSERT_EQ(r.MsgBases.size(), 1u);
+         EXPECT_EQ(r.MsgBases[0].tosser, "crashmail");
+         EXPECT_EQ(r.MsgBases[0].file, "/etc/crashmail/crashmail.prefs");
+         EXPECT_TRUE(r.MsgBase.empty());
+       }},
       // Comments only in the first column; lines that match no keyword.
       {"; Log a\n# Log b\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},
       {" ; Log a\n", [](const RunState& r) { EXPECT_EQ(r.Log, ""); }},
@@ -162,6 +183,19 @@ TEST(ReadConfig, SettingLines) {
     EXPECT_EQ(r.errors, "");
     row.check(r.run);
   }
+}
+
+TEST(ReadConfig, AMessageBaseThatDoesNotReadStopsTheRun) {
+  Read r("MsgBase TAG SQUISH /x\nMsgBase TAG\nMsgBases hpt /etc/hpt\n");
+  EXPECT_TRUE(r.run.MsgBase.empty());
+  EXPECT_TRUE(r.run.MsgBases.empty());
+  EXPECT_EQ(r.errors,
+            "Linktrail: line 1: MsgBase TAG: unknown message base format \"SQUISH\" (JAM or MSG); "
+            "nothing was done\n"
+            "Linktrail: line 2: MsgBase needs an echo tag, a format (JAM or MSG) and a path; "
+            "nothing was done\n"
+            "Linktrail: line 3: MsgBases: unknown tosser \"hpt\" (crashmail); nothing was done\n");
+  EXPECT_TRUE(r.run.configWrong);
 }
 
 TEST(ReadConfig, InvalidAddressIsReportedKeepsTheSettingAndMakesTheConfigurationWrong) {

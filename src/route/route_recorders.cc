@@ -15,7 +15,7 @@
 // Waking a thread costs a lot on a virtual machine: the scan wakes only
 // sleeping recorders that have work now, and a recorder wakes the scan only
 // when it waits for room.
-#include "pkt/route_recorders.h"
+#include "route/route_recorders.h"
 
 #include <algorithm>
 #include <chrono>

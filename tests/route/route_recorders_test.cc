@@ -3,7 +3,7 @@
 // for reuse; an area whose routes take long while the others wait; a
 // recorder that fails, and threads that cannot be started. Every area must
 // end with the records that recordRoute on one thread gives it.
-#include "pkt/route_recorders.h"
+#include "route/route_recorders.h"
 
 #include <gtest/gtest.h>
 

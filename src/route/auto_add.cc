@@ -1,4 +1,4 @@
-#include "pkt/auto_add.h"
+#include "route/auto_add.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "lib/file_system.h"
 #include "lib/owned.h"
 #include "lib/path.h"
-#include "pkt/area_revival.h"
+#include "route/area_revival.h"
 #include "run/area_statement.h"
 #include "run/text_failure.h"
 

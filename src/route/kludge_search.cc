@@ -1,4 +1,4 @@
-#include "pkt/kludge_search.h"
+#include "route/kludge_search.h"
 
 #include <cstring>
 

@@ -10,11 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/area.h"
 #include "base/node_address.h"
 #include "base/route_numbers.h"
-#include "pkt/packet_walk.h"
+#include "route/route_text.h"
 #include "run/run_state.h"
 
 namespace linktrail {
@@ -25,7 +26,7 @@ namespace linktrail {
 // that ends the AREA line to the message text's terminating zero, at
 // text[length].
 bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t length,
-               const PacketWalk& walk, const MessageRoute& route);
+               const std::vector<std::size_t>& marks, const MessageRoute& route);
 
 // The text takeRoute was given goes away: the last tail it kept is copied
 // into the run state.
@@ -36,6 +37,13 @@ void keepLastTail(RunState& run);
 // the area on this day, so that its marks of routes recorded today hold.
 void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
                  std::size_t pathLength, uint32_t runDay);
+
+// recordRoute for a route seen on `day`, not later than `runDay`, as a
+// message base's stored message was: a hop's lastSeen moves forward to `day`
+// and never back, but a lastSeen after `runDay` is put right. recordRoute is
+// this with `day` the run's day.
+void recordRouteSeen(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
+                     std::size_t pathLength, uint32_t day, uint32_t runDay);
 
 // Records one hop: refreshes the newest matching record's lastSeen or appends
 // a new record, and marks the area changed when anything moved.

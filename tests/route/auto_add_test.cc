@@ -1,6 +1,6 @@
 // Area auto-creation: the lines appended to the configuration file, the log
 // line and the counter, and the tags that are reported and skipped instead.
-#include "pkt/auto_add.h"
+#include "route/auto_add.h"
 
 #include <gtest/gtest.h>
 

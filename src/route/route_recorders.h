@@ -29,7 +29,7 @@
 #include "lib/thread_annotations.h"
 #include "lib/thread_role.h"
 #include "lib/worker_threads.h"
-#include "pkt/route.h"
+#include "route/route.h"
 
 namespace linktrail {
 

@@ -1,6 +1,6 @@
 // Route extraction: message texts (from the CR ending the AREA line) to the
 // records they leave in their area.
-#include "pkt/route.h"
+#include "route/route.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pkt/route_for_test.h"
+#include "route/route_for_test.h"
 
 namespace linktrail {
 namespace {
@@ -363,6 +363,42 @@ TEST(RecordHop, RefreshesTheNewestMatchOnlyWhenTheDayDiffers) {
   EXPECT_EQ(area.records[0].lastSeen, kDay - 5);
   EXPECT_EQ(area.records[1].lastSeen, kDay);
   EXPECT_EQ(area.records.size(), 3u);
+}
+
+TEST(RecordRouteSeen, AnOlderMessageNeverMakesAHopOlder) {
+  // A message base's stored messages come with the day the node received
+  // them: a hop moves forward to it, never back, and a day after the run's is
+  // put right.
+  struct Case {
+    const char* what;
+    uint32_t lastSeen;  // of the one record, the hop 5020/1 -> 5020/100
+    uint32_t day;       // of the message
+    uint32_t expected;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"older message", kDay - 3, kDay - 10, kDay - 3, false},
+      {"newer message", kDay - 10, kDay - 3, kDay - 3, true},
+      {"the same day", kDay - 3, kDay - 3, kDay - 3, false},
+      {"a record from the future", kDay + 9, kDay - 3, kDay - 3, true},
+  };
+  for (const Case& c : cases) {
+    Area area;
+    area.records = {{5020, 100, 5020, 1, c.lastSeen}};
+    RouteNumbers numbers;
+    const std::string path = "5020/1 ";
+    recordRouteSeen(numbers, area, {5020, 100}, path.data(), path.size(), c.day, kDay);
+    ASSERT_EQ(area.records.size(), 1u) << c.what;
+    EXPECT_EQ(area.records[0].lastSeen, c.expected) << c.what;
+    EXPECT_EQ(area.changed, c.changed) << c.what;
+  }
+  // A new hop gets the message's day.
+  Area area;
+  RouteNumbers numbers;
+  const std::string path = "5030/1 5020/1 ";
+  recordRouteSeen(numbers, area, {5020, 100}, path.data(), path.size(), kDay - 7, kDay);
+  EXPECT_EQ(hopsOf(area), (std::vector<Hop>{{5020, 1, 5030, 1}, {5020, 100, 5020, 1}}));
+  EXPECT_EQ(area.records[0].lastSeen, kDay - 7);
 }
 
 TEST(RecordHop, ManyHopsKeepTheirOrderAndAreFoundAgain) {

@@ -1,8 +1,8 @@
-// Area auto-creation: an echo area met in a packet but not configured joins
-// the table and gets its AREA line appended to the configuration file. Its
-// echo tag comes from any system of the network and its key names files in
-// the data directory, so a key that cannot safely do that is reported and
-// skipped.
+// Area auto-creation: an echo area met in a packet or a message base but not
+// configured joins the table and gets its AREA line appended to the
+// configuration file. Its echo tag comes from any system of the network and
+// its key names files in the data directory, so a key that cannot safely do
+// that is reported and skipped.
 #pragma once
 
 #include <string>

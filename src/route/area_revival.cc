@@ -1,4 +1,4 @@
-#include "pkt/area_revival.h"
+#include "route/area_revival.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The two kludge searches: the backward one's fixed shift table, and
 // agreement of both with a plain search on crafted and generated texts.
-#include "pkt/kludge_search.h"
+#include "route/kludge_search.h"
 
 #include <gtest/gtest.h>
 

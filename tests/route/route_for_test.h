@@ -3,11 +3,13 @@
 // (prepareRoute, takeRoute, keepLastTail, recordRoute) on the calling thread.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/area.h"
-#include "pkt/packet_walk.h"
-#include "pkt/route.h"
+#include "route/route.h"
 #include "run/run_state.h"
 
 namespace linktrail::test {
@@ -17,13 +19,14 @@ namespace linktrail::test {
 // std::string's or a literal's is). Adds or refreshes the area's records;
 // reports nothing.
 inline void addRoute(RunState& run, Area& area, std::string_view text) {
-  PacketWalk walk;
+  std::vector<std::size_t> marks;
+  std::string paths;
   MessageRoute route;
-  prepareRoute(text.data(), text.size(), &walk, &route);
-  const bool taken = takeRoute(run, area, text.data(), text.size(), walk, route);
+  prepareRoute(text.data(), text.size(), &marks, &paths, &route);
+  const bool taken = takeRoute(run, area, text.data(), text.size(), marks, route);
   keepLastTail(run);
   if (!taken) return;
-  recordRoute(run.routeNumbers, area, ownAddress(run, area), walk.paths.data() + route.pathBegin,
+  recordRoute(run.routeNumbers, area, ownAddress(run, area), paths.data() + route.pathBegin,
               route.pathEnd - route.pathBegin, run.runDay);
 }
 

@@ -1,4 +1,4 @@
-#include "pkt/route.h"
+#include "route/route.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +137,26 @@ bool readPlainAddress(const char* token, const NodeAddress& previous, NodeAddres
   return true;
 }
 
+void recordHopSeen(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t day,
+                   uint32_t runDay) {
+  const std::size_t found = area.hopIndex.find(area.records, from, to);
+  if (found != HopIndex::npos) {
+    link& record = area.records[found];
+    // An older message never makes a hop look older; a day after the run's
+    // is a clock that was wrong, and any true day puts it right.
+    if (record.lastSeen < day || record.lastSeen > runDay) {
+      record.lastSeen = day;
+      area.changed = true;
+    }
+    return;
+  }
+  if (area.records.size() == area.records.capacity())
+    area.records.reserve(area.records.size() * 3 / 2 + 4);
+  area.records.push_back({to.net, to.node, from.net, from.node, day});
+  area.hopIndex.appended(area.records);
+  area.changed = true;
+}
+
 // The hops of a route are looked up in batches: the table slots of a batch
 // are asked of the memory together, so that the fetches of a busy area's
 // scattered slots and records overlap instead of following one another.
@@ -149,12 +169,12 @@ class HopBatch {
     hops_[size_] = {from.net, from.node, to.net, to.node};
     return ++size_ == kSize;
   }
-  void record(Area& area, uint32_t runDay) {
+  void record(Area& area, uint32_t day, uint32_t runDay) {
     for (std::size_t i = 0; i < size_; ++i)
       area.hopIndex.prefetchSlot(area.records, from(i), to(i));
     for (std::size_t i = 0; i < size_; ++i)
       area.hopIndex.prefetchRecord(area.records, from(i), to(i));
-    for (std::size_t i = 0; i < size_; ++i) recordHop(area, from(i), to(i), runDay);
+    for (std::size_t i = 0; i < size_; ++i) recordHopSeen(area, from(i), to(i), day, runDay);
     size_ = 0;
   }
 
@@ -171,7 +191,7 @@ class HopBatch {
 };
 
 // The own address at the end, a configured one, is taken as it is.
-void recordHops(Area& area, char* route, const char* ownAddress, uint32_t runDay) {
+void recordHops(Area& area, char* route, const char* ownAddress, uint32_t day, uint32_t runDay) {
   char* cursor = route;
   const char* first = nextToken(&cursor);
   NodeAddress previous;
@@ -193,29 +213,16 @@ void recordHops(Area& area, char* route, const char* ownAddress, uint32_t runDay
       current = {previous.net, leadingInt(token)};
     }
     if (token < ownAddress && !isSystemAddress(current)) break;
-    if (current != previous && batch.add(previous, current)) batch.record(area, runDay);
+    if (current != previous && batch.add(previous, current)) batch.record(area, day, runDay);
     previous = current;
   }
-  batch.record(area, runDay);
+  batch.record(area, day, runDay);
 }
 
 }  // namespace
 
 void recordHop(Area& area, const NodeAddress& from, const NodeAddress& to, uint32_t runDay) {
-  const std::size_t found = area.hopIndex.find(area.records, from, to);
-  if (found != HopIndex::npos) {
-    link& record = area.records[found];
-    if (record.lastSeen != runDay) {
-      record.lastSeen = runDay;
-      area.changed = true;
-    }
-    return;
-  }
-  if (area.records.size() == area.records.capacity())
-    area.records.reserve(area.records.size() * 3 / 2 + 4);
-  area.records.push_back({to.net, to.node, from.net, from.node, runDay});
-  area.hopIndex.appended(area.records);
-  area.changed = true;
+  recordHopSeen(area, from, to, runDay, runDay);
 }
 
 void keepLastTail(RunState& run) {
@@ -226,12 +233,12 @@ void keepLastTail(RunState& run) {
 }
 
 bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t length,
-               const PacketWalk& walk, const MessageRoute& route) {
+               const std::vector<std::size_t>& marks, const MessageRoute& route) {
   // The tail from a kludge to the end repeats only when the same message
   // comes again (a dupe, or one packet tossed twice): its hops are known.
   // A message of another area with the same tail still counts.
   for (std::size_t i = route.marksBegin; i < route.marksEnd; ++i) {
-    const std::size_t found = walk.marks[i];
+    const std::size_t found = marks[i];
     if (run.lastPathArea == &area && sameTail(run, text + found, length - found)) return false;
     keepTail(run, area, text + found, length - found);
   }
@@ -240,16 +247,21 @@ bool takeRoute(RunState& run, const Area& area, const char* text, std::size_t le
 
 void recordRoute(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
                  std::size_t pathLength, uint32_t runDay) {
+  recordRouteSeen(numbers, area, own, path, pathLength, runDay, runDay);
+}
+
+void recordRouteSeen(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
+                     std::size_t pathLength, uint32_t day, uint32_t runDay) {
   RouteText route;
   route.assignPath(path, pathLength);
   route.appendOwnAddress(own);
   // A route this area recorded today already refreshes nothing.
   const uint32_t number = numbers.numberOf(route.data(), route.size());
   if (number != RouteNumbers::kNone &&
-      area.hopIndex.routeRecorded(area.records, numbers, number, runDay))
+      area.hopIndex.routeRecorded(area.records, numbers, number, day))
     return;
-  recordHops(area, route.data(), route.ownAddress(), runDay);
-  if (number != RouteNumbers::kNone) area.hopIndex.markRoute(area.records, numbers, number, runDay);
+  recordHops(area, route.data(), route.ownAddress(), day, runDay);
+  if (number != RouteNumbers::kNone) area.hopIndex.markRoute(area.records, numbers, number, day);
 }
 
 }  // namespace linktrail
