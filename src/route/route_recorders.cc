@@ -310,74 +310,85 @@ void RouteRecorders::take(int me, std::size_t index, Taken& into) {
   w.bytes = 0;
 }
 
+std::size_t RouteRecorders::startRound(int me, MutexLock& lock, std::vector<Taken>& taken) {
+  const std::size_t first = nextArea(me, lock);
+  if (first == kNone) return 0;
+  Load& mine = loads_[static_cast<std::size_t>(me)];
+  mine.recording = true;
+  mine.roundStart = std::chrono::steady_clock::now();
+  // More of its own list in the same round, up to a share of work that
+  // leaves the rest to be taken by others. What waits in the round waits for
+  // the areas before it: an area whose cost is not known yet has a round of
+  // its own.
+  std::size_t count = 0;
+  for (std::size_t index = first;;) {
+    if (taken.size() <= count) taken.emplace_back();
+    const bool known = waiting_[index].measuredBytes > 0;
+    take(me, index, taken[count++]);
+    if (!known || mine.listed.empty() || mine.current >= kRoundNanos ||
+        waiting_[mine.listed.front()].measuredBytes == 0)
+      break;
+    index = mine.listed.front();
+    mine.listed.pop_front();
+  }
+  if (scanWaiting_) scanWake_.notify_one();
+  // Its list may hold more than it can take now.
+  wakeIdle();
+  return count;
+}
+
+void RouteRecorders::recordArea(Recorder& recorder, Taken& area) const {
+  const auto start = std::chrono::steady_clock::now();
+  area.bytes = 0;
+  for (const Piece& piece : area.pieces) {
+    const Batch& batch = *piece.batch;
+    for (uint32_t k = piece.begin; k < piece.end; ++k) {
+      const Route& route = batch.routes[batch.order[k]];
+      record_(recorder.numbers, *area.area, route.own, batch.paths.data() + route.path,
+              route.length, runDay_);
+      area.bytes += static_cast<double>(route.length);
+    }
+  }
+  area.nanos = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count());
+}
+
+void RouteRecorders::endRound(int me, std::vector<Taken>& taken, std::size_t count) {
+  Load& mine = loads_[static_cast<std::size_t>(me)];
+  mine.current = 0;
+  mine.recording = false;
+  for (std::size_t t = 0; t < count; ++t) {
+    Taken& area = taken[t];
+    Waiting& w = waiting_[area.index];
+    w.nanos += area.nanos;
+    w.measuredBytes += area.bytes;
+    nanos_ += area.nanos;
+    measuredBytes_ += area.bytes;
+    w.busy = false;
+    for (const Piece& piece : area.pieces)
+      if (--piece.batch->pieces == 0) spare_.push_back(piece.batch);
+    area.pieces.clear();
+    // What came for the area meanwhile waits on this recorder's list.
+    if (!w.pieces.empty()) list(area.index);
+  }
+}
+
 void RouteRecorders::recorderLoop(int me) {
   Recorder& recorder = *recorders_[static_cast<std::size_t>(me)];
   recorder.side.claim();
   std::vector<Taken> taken;  // the areas of one round, reused
-  std::size_t count = 0;
   try {
     for (;;) {
+      std::size_t count = 0;
       {
         MutexLock lock(mutex_);
-        const std::size_t first = nextArea(me, lock);
-        if (first == kNone) return;
-        Load& mine = loads_[static_cast<std::size_t>(me)];
-        mine.recording = true;
-        mine.roundStart = std::chrono::steady_clock::now();
-        // More of its own list in the same round, up to a share of work that
-        // leaves the rest to be taken by others. What waits in the round
-        // waits for the areas before it: an area whose cost is not known
-        // yet has a round of its own.
-        count = 0;
-        for (std::size_t index = first;;) {
-          if (taken.size() <= count) taken.emplace_back();
-          const bool known = waiting_[index].measuredBytes > 0;
-          take(me, index, taken[count++]);
-          if (!known || mine.listed.empty() || mine.current >= kRoundNanos ||
-              waiting_[mine.listed.front()].measuredBytes == 0)
-            break;
-          index = mine.listed.front();
-          mine.listed.pop_front();
-        }
-        if (scanWaiting_) scanWake_.notify_one();
-        // Its list may hold more than it can take now.
-        wakeIdle();
+        count = startRound(me, lock, taken);
       }
-      for (std::size_t t = 0; t < count; ++t) {
-        Taken& area = taken[t];
-        const auto start = std::chrono::steady_clock::now();
-        area.bytes = 0;
-        for (const Piece& piece : area.pieces) {
-          const Batch& batch = *piece.batch;
-          for (uint32_t k = piece.begin; k < piece.end; ++k) {
-            const Route& route = batch.routes[batch.order[k]];
-            record_(recorder.numbers, *area.area, route.own, batch.paths.data() + route.path,
-                    route.length, runDay_);
-            area.bytes += static_cast<double>(route.length);
-          }
-        }
-        area.nanos = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count());
-      }
+      if (count == 0) return;
+      for (std::size_t t = 0; t < count; ++t) recordArea(recorder, taken[t]);
       MutexLock lock(mutex_);
-      Load& mine = loads_[static_cast<std::size_t>(me)];
-      mine.current = 0;
-      mine.recording = false;
-      for (std::size_t t = 0; t < count; ++t) {
-        Taken& area = taken[t];
-        Waiting& w = waiting_[area.index];
-        w.nanos += area.nanos;
-        w.measuredBytes += area.bytes;
-        nanos_ += area.nanos;
-        measuredBytes_ += area.bytes;
-        w.busy = false;
-        for (const Piece& piece : area.pieces)
-          if (--piece.batch->pieces == 0) spare_.push_back(piece.batch);
-        area.pieces.clear();
-        // What came for the area meanwhile waits on this recorder's list.
-        if (!w.pieces.empty()) list(area.index);
-      }
+      endRound(me, taken, count);
     }
   } catch (...) {
     // Out of memory, say: no recorder records anything more, and the scan

@@ -149,6 +149,12 @@ class RouteRecorders {
   void recorderLoop(int me);
   // Recorder `me` takes the area off the lists and becomes its home.
   void take(int me, std::size_t index, Taken& into) REQUIRES(mutex_);
+  // A round of recorder `me`: the areas it takes into taken[0, count), as
+  // many as it returns, 0 when it is to stop; their routes recorded and
+  // measured, one area after another; and the areas given back.
+  std::size_t startRound(int me, MutexLock& lock, std::vector<Taken>& taken) REQUIRES(mutex_);
+  void recordArea(Recorder& recorder, Taken& area) const REQUIRES(recorder.side);
+  void endRound(int me, std::vector<Taken>& taken, std::size_t count) REQUIRES(mutex_);
   // The area recorder `me` is to record next, taken off a list; npos when it
   // has none and may stop.
   std::size_t nextArea(int me, MutexLock& lock) REQUIRES(mutex_);
