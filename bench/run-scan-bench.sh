@@ -273,7 +273,7 @@ for t in 2 4 8; do
     'BEGIN { printf "  %-26s %6.2f   (no target: the parallel limit)\n", "floor, " t " threads / floor", a / b }'
 done
 awk -v a="${med[linktrail]}" -v b="${med[floor-8]}" \
-  'BEGIN { printf "  %-26s %6.2f   (no target: 1 is reading alone, on 8 threads)\n", "linktrail / floor, 8 threads", a / b }'
+  'BEGIN { printf "  %-26s %6.2f   (no target: 1 is reading alone, on 8 threads)\n", "linktrail / 8-thread floor", a / b }'
 awk -v a="${cpu_med[linktrail]}" -v b="${cpu_med[floor]}" \
   'BEGIN { printf "  %-26s %6.2f   (no target: processor time)\n", "linktrail / floor, cpu", a / b }'
 [ -d "$work/yesterday" ] && awk -v a="${med[linktrail-daily]}" -v b="${med[floor]}" \
