@@ -14,7 +14,8 @@
 # that every area with mail is saved over its old base.
 #
 # The floor reader also runs with 2, 4 and 8 threads (the parallel limit of
-# reading on this machine); those rows are shown as ratios to the floor.
+# reading on this machine); those rows are shown as ratios to the floor, and
+# linktrail's time as a ratio to the floor of 8 threads too.
 #
 # Usage: bench/run-scan-bench.sh [--packets N] [--size BYTES[K|M|G]] [--seed N]
 #            [--routes trees|feed|random] [--crafted HOPS] [--program FILE]
@@ -70,9 +71,9 @@ floor=$bin/bench/linktrail-read-floor
 generate=$bin/bench/linktrail-gen-inbound
 hostile=$bin/bench/linktrail-gen-hostile
 case $routes in
-  trees) nodes=400; floor_target=0.8 ;;
+  trees) nodes=400; floor_target=0.6 ;;
   feed) nodes=2004; floor_target=1.0 ;;
-  random) nodes=400; floor_target=2.0 ;;
+  random) nodes=400; floor_target=1.0 ;;
   *) echo "unknown --routes $routes" >&2; exit 2 ;;
 esac
 
@@ -276,6 +277,8 @@ for t in 2 4 8; do
   awk -v a="${med[floor-$t]}" -v b="${med[floor]}" -v t=$t \
     'BEGIN { printf "  %-26s %6.2f   (no target: the parallel limit)\n", "floor, " t " threads / floor", a / b }'
 done
+awk -v a="${med[linktrail]}" -v b="${med[floor-8]}" \
+  'BEGIN { printf "  %-26s %6.2f   (no target: 1 is reading alone, on 8 threads)\n", "linktrail / 8-thread floor", a / b }'
 awk -v a="${cpu_med[linktrail]}" -v b="${cpu_med[floor]}" \
   'BEGIN { printf "  %-26s %6.2f   (no target: processor time)\n", "linktrail / floor, cpu", a / b }'
 awk -v a="${med[linktrail-events]}" -v b="${med[linktrail]}" \

@@ -16,7 +16,9 @@ ReadAheadSettings scanThreadsFor(unsigned processors) {
   ReadAheadSettings settings;
   if (processors == 0) processors = 2;
   settings.readers = std::min(settings.readers, static_cast<int>(std::max(processors, 2u)));
-  settings.recorders = std::min(settings.recorders, static_cast<int>(std::max(processors / 2, 1u)));
+  // Half the processors up to 3 recorders, a quarter of them beyond, up to 8.
+  const unsigned recorders = std::max({std::min(processors / 2, 3u), (processors + 3) / 4, 1u});
+  settings.recorders = static_cast<int>(std::min(recorders, 8u));
   return settings;
 }
 

@@ -34,9 +34,10 @@ struct ReadAheadSettings {
 };
 
 // The settings for a machine of `processors` processors (0: not known): no
-// more readers than it has, and no more recorders than half of it, so that a
-// small machine does not spend its time switching between them; but two
-// readers at least, as readers mostly wait for the system.
+// more readers than it has, and recorders for half of it up to 3 and for a
+// quarter of it beyond, up to 8, so that a small machine does not spend its
+// time switching between them and a large one shares out the areas of a hub;
+// but two readers at least, as readers mostly wait for the system.
 ReadAheadSettings scanThreadsFor(unsigned processors);
 
 // A message base the scan reads after the packets: a MsgBase statement's, or

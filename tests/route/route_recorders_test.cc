@@ -1,7 +1,8 @@
 // The recorder threads on the paths a busy node takes: batches and a queue of
 // one or two, so that a few routes fill the queue and the batches come back
-// for reuse; a recorder that fails, and threads that cannot be started. Every
-// area must end with the records that recordRoute on one thread gives it.
+// for reuse; an area whose routes take long while the others wait; a
+// recorder that fails, and threads that cannot be started. Every area must
+// end with the records that recordRoute on one thread gives it.
 #include "route/route_recorders.h"
 
 #include <gtest/gtest.h>
@@ -116,9 +117,14 @@ TEST(RouteRecorders, SmallBatchesAndQueuesGiveTheRecordsOfOneThread) {
     RecorderSizes sizes;
   } cases[] = {
       {1, {1, 1u << 20, 1}},  // every route a batch, the queue full after one
-      {1, {2, 1u << 20, 2}}, {2, {1, 1u << 20, 1}},
-      {3, {2, 1u << 20, 1}}, {2, {1024, 1, 2}},           // a batch at every route by its bytes
-      {3, {1024, 24, 1}},    {2, {1024, 128u << 10, 4}},  // the run's sizes: one batch in finish()
+      {1, {2, 1u << 20, 2}},
+      {2, {1, 1u << 20, 1}},
+      {3, {2, 1u << 20, 1}},
+      {2, {1024, 1, 2}},  // a batch at every route by its bytes
+      {3, {1024, 24, 1}},
+      {2, {1024, 128u << 10, 4}},  // one batch, in finish()
+      {4, {7, 1u << 20, 2}},       // areas split over batches unevenly
+      {6, {}},                     // the run's sizes
   };
   for (const auto& c : cases) {
     std::ostringstream out;
@@ -133,6 +139,87 @@ TEST(RouteRecorders, SmallBatchesAndQueuesGiveTheRecordsOfOneThread) {
       EXPECT_LE(r.batches, static_cast<std::size_t>(c.threads) * (c.sizes.queuedBatches + 2))
           << what;
     }
+  }
+}
+
+// One area whose routes take long: its recorder holds on to the first of
+// them until every route of the other areas is recorded, which the other
+// recorders must do meanwhile, taking the areas waiting behind it. Ten
+// seconds without them end the wait, and the test fails.
+struct SlowArea {
+  const Area* area = nullptr;
+  std::atomic<int> othersRecorded{0};
+  int others = 0;
+  std::atomic<bool> gaveUp{false};
+};
+SlowArea slow;
+
+void recordSlowly(RouteNumbers& numbers, Area& area, const NodeAddress& own, const char* path,
+                  std::size_t length, uint32_t runDay) {
+  if (&area == slow.area) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (slow.othersRecorded.load() < slow.others) {
+      if (std::chrono::steady_clock::now() > end) {
+        slow.gaveUp = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    slow.area = nullptr;  // its later routes are quick
+  } else if (slow.area != nullptr) {
+    ++slow.othersRecorded;
+  }
+  recordRoute(numbers, area, own, path, length, runDay);
+}
+
+TEST(RouteRecorders, AnAreaThatTakesLongHoldsUpNoOther) {
+  // Whole hand-overs: none waits for finish().
+  const std::vector<Taken> routes = takenRoutes(43 * kAreas);
+  for (int threads : {2, 3}) {
+    // A first hand-over of one route of every area gives each a home, the
+    // slow area's last; the rest follows in hand-overs of kAreas routes.
+    std::vector<Taken> order;
+    std::vector<bool> first(kAreas, true);
+    for (int area : {1, 2, 3, 4, 5, 6, 0})
+      for (const Taken& t : routes)
+        if (t.area == area) {
+          order.push_back(t);
+          break;
+        }
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+      const std::size_t area = static_cast<std::size_t>(routes[i].area);
+      if (first[area]) {
+        first[area] = false;
+      } else {
+        order.push_back(routes[i]);
+      }
+    }
+    std::deque<Area> areas(kAreas);
+    slow.area = &areas[0];
+    slow.othersRecorded = 0;
+    slow.others = static_cast<int>(
+        std::count_if(routes.begin(), routes.end(), [](const Taken& t) { return t.area != 0; }));
+    slow.gaveUp = false;
+    RouteRecorders recorders(threads, kDay, {kAreas, 1u << 20, 1u << 20}, {recordSlowly});
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Taken& t = order[i];
+      recorders.record(areas[static_cast<std::size_t>(t.area)], t.own, t.path.data(),
+                       t.path.size());
+      // The slow area has held its recorder for a while when the others'
+      // routes come, some of them listed behind it.
+      if (i + 1 == kAreas) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The others are recorded before the scan is done.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (slow.othersRecorded.load() < slow.others && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const RouteRecorders::Tally tally = recorders.tally();
+    recorders.finish();
+    EXPECT_FALSE(slow.gaveUp.load()) << threads << " threads";
+    EXPECT_GE(tally.taken, 1u) << threads << " threads";
+    std::vector<std::string> records;
+    for (const Area& area : areas) records.push_back(recordsOf(area));
+    EXPECT_EQ(records, recordedAlone(routes)) << threads << " threads";
   }
 }
 

@@ -68,7 +68,8 @@ TEST(RunState, ScanThreadsFollowTheMachineWithTwoReadersAtLeast) {
   } cases[] = {
       {0, 2, 1},  // not known: as for a small machine
       {1, 2, 1},  // readers mostly wait for the system, so two still pay
-      {2, 2, 1}, {4, 4, 2}, {6, 6, 3}, {8, 8, 3}, {64, 8, 3},
+      {2, 2, 1},  {4, 4, 2},  {6, 6, 3},  {8, 8, 3},  {12, 8, 3},
+      {13, 8, 4}, {15, 8, 4}, {20, 8, 5}, {29, 8, 8}, {64, 8, 8},
   };
   for (const auto& c : cases) {
     const ReadAheadSettings settings = scanThreadsFor(c.processors);
