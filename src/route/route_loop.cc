@@ -92,6 +92,26 @@ uint32_t LoopFinder::seen(const NodeAddress& address, uint32_t position) {
   }
 }
 
+bool LoopFinder::appear(const NodeAddress& address, std::vector<NodeAddress>* loop) {
+  if (!route_.empty() && route_.back() == address) return false;
+  const std::size_t at = route_.size();
+  uint32_t earlier = kNew;
+  if (at < kShortRoute) {
+    // A route of a few systems is searched in place: its systems lie in
+    // one or two cache lines, and the table's slots would be cold.
+    for (std::size_t i = 0; i < at && earlier == kNew; ++i)
+      if (route_[i] == address) earlier = static_cast<uint32_t>(i);
+  } else {
+    if (at == kShortRoute)
+      for (std::size_t i = 0; i < at; ++i) seen(route_[i], static_cast<uint32_t>(i));
+    earlier = seen(address, static_cast<uint32_t>(at));
+  }
+  route_.push_back(address);
+  if (earlier == kNew) return false;
+  loop->assign(route_.begin() + static_cast<std::ptrdiff_t>(earlier), route_.end());
+  return true;
+}
+
 bool LoopFinder::find(const char* path, std::size_t length, const NodeAddress& own,
                       std::vector<NodeAddress>* loop) {
   if (slots_.empty()) {
@@ -104,25 +124,6 @@ bool LoopFinder::find(const char* path, std::size_t length, const NodeAddress& o
     stamp_ = 1;
   }
   route_.clear();
-  auto appear = [&](const NodeAddress& address) {
-    if (!route_.empty() && route_.back() == address) return false;
-    const std::size_t at = route_.size();
-    uint32_t earlier = kNew;
-    if (at < kShortRoute) {
-      // A route of a few systems is searched in place: its systems lie in
-      // one or two cache lines, and the table's slots would be cold.
-      for (std::size_t i = 0; i < at && earlier == kNew; ++i)
-        if (route_[i] == address) earlier = static_cast<uint32_t>(i);
-    } else {
-      if (at == kShortRoute)
-        for (std::size_t i = 0; i < at; ++i) seen(route_[i], static_cast<uint32_t>(i));
-      earlier = seen(address, static_cast<uint32_t>(at));
-    }
-    route_.push_back(address);
-    if (earlier == kNew) return false;
-    loop->assign(route_.begin() + static_cast<std::ptrdiff_t>(earlier), route_.end());
-    return true;
-  };
   const char* p = path;
   const char* end = path + length;
   NodeAddress previous;
@@ -135,11 +136,11 @@ bool LoopFinder::find(const char* path, std::size_t length, const NodeAddress& o
     // The route ends here, before this node: no hop into it, no loop
     // through it.
     if (!readToken(start, p, previous, route_.empty(), &current)) return false;
-    if (appear(current)) return true;
+    if (appear(current, loop)) return true;
     previous = current;
   }
   // A message without a PATH has no route to come back on.
-  return !route_.empty() && appear(own);
+  return !route_.empty() && appear(own, loop);
 }
 
 }  // namespace linktrail

@@ -33,6 +33,9 @@ class LoopFinder {
   // The position of the system's earlier appearance, or kNew after noting
   // this one.
   uint32_t seen(const NodeAddress& address, uint32_t position);
+  // Notes the route's next system; true when it appeared before, with
+  // `loop` the route from that appearance on.
+  bool appear(const NodeAddress& address, std::vector<NodeAddress>* loop);
 
   static constexpr uint32_t kNew = 0xFFFFFFFFu;
   std::vector<Slot> slots_;
