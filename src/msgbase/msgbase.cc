@@ -83,6 +83,52 @@ Area* areaOf(RunState& run, const MsgBaseSetting& base) {
   return area->readStatus.ok() ? area : nullptr;
 }
 
+// The routes of one base's messages into its area. The area is looked up at
+// the first message, so that a base that cannot be read adds no area.
+class StoredRoutes {
+ public:
+  StoredRoutes(RunState& run, const MsgBaseSetting& base) : run_(run), base_(base) {}
+
+  // Records the route of a stored message's text, its hops seen on `day`.
+  void take(const std::string& text, uint32_t day) {
+    if (!looked_) {
+      looked_ = true;
+      area_ = areaOf(run_, base_);
+      if (area_ != nullptr) own_ = ownAddress(run_, *area_);
+    }
+    if (area_ == nullptr) return;
+    marks_.clear();
+    paths_.clear();
+    MessageRoute route;
+    prepareRoute(text.data(), text.size(), &marks_, &paths_, &route);
+    if (!route.fits) return;
+    recordRouteSeen(run_.routeNumbers, *area_, own_, paths_.data() + route.pathBegin,
+                    route.pathEnd - route.pathBegin, day, run_.runDay);
+  }
+
+  // A message came but its area cannot take routes: they are read again
+  // next time.
+  bool refused() const { return looked_ && area_ == nullptr; }
+  Area* area() const { return area_; }
+
+ private:
+  RunState& run_;
+  const MsgBaseSetting& base_;
+  Area* area_ = nullptr;
+  bool looked_ = false;
+  NodeAddress own_;
+  std::vector<std::size_t> marks_;
+  std::string paths_;
+};
+
+// The base's new mark in place of the one it had, or beside the others.
+void keepMark(RunState& run, const MsgBaseMark& mark) {
+  if (MsgBaseMark* kept = findMark(run.baseMarks, mark.format.c_str(), mark.path))
+    *kept = mark;
+  else
+    run.baseMarks.push_back(mark);
+}
+
 // Whether the three files of a JAM base are open to read; a failure is
 // reported. A base whose files do not exist yet (the tosser makes them with
 // the area's first message) has nothing to read.
@@ -108,29 +154,10 @@ void readJamBase(RunState& run, const MsgBaseSetting& base, std::vector<MsgBaseM
   const MsgBaseMark* before = findMark(old, "JAM", base.path);
   const JamMark from = before != nullptr ? JamMark{before->count, before->identity} : JamMark{};
 
-  std::vector<std::size_t> marks;
-  std::string paths;
-  // The area is looked up at the first message, so that a base that cannot
-  // be read adds no area.
-  Area* area = nullptr;
-  bool looked = false;
-  NodeAddress own;
+  StoredRoutes routes(run, base);
   const JamScan scan =
       readJam({&headers, &index, &texts}, from, [&](const std::string& text, uint32_t received) {
-        if (!looked) {
-          looked = true;
-          area = areaOf(run, base);
-          if (area != nullptr) own = ownAddress(run, *area);
-        }
-        if (area == nullptr) return;
-        marks.clear();
-        paths.clear();
-        MessageRoute route;
-        prepareRoute(text.data(), text.size(), &marks, &paths, &route);
-        if (!route.fits) return;
-        recordRouteSeen(run.routeNumbers, *area, own, paths.data() + route.pathBegin,
-                        route.pathEnd - route.pathBegin, receivedDay(received, run.runDay),
-                        run.runDay);
+        routes.take(text, receivedDay(received, run.runDay));
       });
   if (scan.damaged > 0)
     reportError(run, "Linktrail: message base %s: damaged messages passed over: %" PRIu64 " (%s)\n",
@@ -140,20 +167,16 @@ void readJamBase(RunState& run, const MsgBaseSetting& base, std::vector<MsgBaseM
                       scan.failure);
     return;
   }
-  // Routes that could not be taken are read again next time.
-  if (looked && area == nullptr) return;
+  if (routes.refused()) return;
   MsgBaseMark mark;
   mark.format = "JAM";
   mark.path = base.path;
   mark.count = scan.mark.count;
   mark.identity = scan.mark.identity;
-  mark.area = area;
+  mark.area = routes.area();
   mark.previousCount = from.count;
   mark.previousIdentity = from.identity;
-  if (MsgBaseMark* kept = findMark(run.baseMarks, "JAM", base.path))
-    *kept = mark;
-  else
-    run.baseMarks.push_back(mark);
+  keepMark(run, mark);
 }
 
 void readMsgBase(RunState& run, const MsgBaseSetting& base, std::vector<MsgBaseMark>& old) {
@@ -176,27 +199,10 @@ void readMsgBase(RunState& run, const MsgBaseSetting& base, std::vector<MsgBaseM
   }
   const MsgBaseMark* before = findMark(old, "MSG", base.path);
   const auto from = static_cast<uint32_t>(before != nullptr ? before->count : 0);
-  std::vector<std::size_t> marks;
-  std::string paths;
-  Area* area = nullptr;
-  bool looked = false;
-  NodeAddress own;
+  StoredRoutes routes(run, base);
   const MsgScan scan =
       readMsgDirectory(directory, from, [&](const std::string& text, uint32_t day) {
-        if (!looked) {
-          looked = true;
-          area = areaOf(run, base);
-          if (area != nullptr) own = ownAddress(run, *area);
-        }
-        if (area == nullptr) return;
-        marks.clear();
-        paths.clear();
-        MessageRoute route;
-        prepareRoute(text.data(), text.size(), &marks, &paths, &route);
-        if (!route.fits) return;
-        const uint32_t seen = day == 0 ? run.runDay : std::min(day, run.runDay);
-        recordRouteSeen(run.routeNumbers, *area, own, paths.data() + route.pathBegin,
-                        route.pathEnd - route.pathBegin, seen, run.runDay);
+        routes.take(text, day == 0 ? run.runDay : std::min(day, run.runDay));
       });
   if (scan.damaged > 0)
     reportError(run, "Linktrail: message base %s: damaged messages passed over: %" PRIu64 " (%s)\n",
@@ -205,17 +211,14 @@ void readMsgBase(RunState& run, const MsgBaseSetting& base, std::vector<MsgBaseM
     reportFileFailure(run, "Linktrail: cannot read the message base %s: %" PRIu64 " files (%s)\n",
                       shown.c_str(), scan.unreadable,
                       systemName(scan.firstUnreadable.c_str()).c_str());
-  if (looked && area == nullptr) return;
+  if (routes.refused()) return;
   MsgBaseMark mark;
   mark.format = "MSG";
   mark.path = base.path;
   mark.count = scan.mark;
-  mark.area = area;
+  mark.area = routes.area();
   mark.previousCount = from;
-  if (MsgBaseMark* kept = findMark(run.baseMarks, "MSG", base.path))
-    *kept = mark;
-  else
-    run.baseMarks.push_back(mark);
+  keepMark(run, mark);
 }
 
 }  // namespace
