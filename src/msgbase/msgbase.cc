@@ -66,21 +66,10 @@ MsgBaseMark* findMark(std::vector<MsgBaseMark>& marks, const char* format,
   return nullptr;
 }
 
-// The area of a base's echo tag, added when it is not configured and loaded
-// when first met; null when it cannot take routes.
+// The area of a base's echo tag; null when it cannot take routes.
 Area* areaOf(RunState& run, const MsgBaseSetting& base) {
-  const std::string key = areaKey(base.tag);
-  Area* area = run.AreaTable.find(key);
-  if (area == nullptr) area = autoAddArea(run, key, base.path);
-  if (area == nullptr) return nullptr;
-  if (!area->loaded) {
-    area->loadBase(run.DataDir);
-    if (!area->readStatus.ok())
-      reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
-                        systemBaseFileName(run.DataDir, area->tag).c_str(),
-                        area->readStatus.reason().c_str());
-  }
-  return area->readStatus.ok() ? area : nullptr;
+  Area* area = routeArea(run, areaKey(base.tag), base.path);
+  return area != nullptr && area->readStatus.ok() ? area : nullptr;
 }
 
 // The routes of one base's messages into its area. The area is looked up at

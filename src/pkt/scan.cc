@@ -106,16 +106,8 @@ void applyWalk(RunState& run, const char* body, const PacketWalk& walk, const st
     if (area == nullptr || key.size() != keyLength ||
         std::memcmp(key.data(), keyBegin, keyLength) != 0) {
       key.assign(keyBegin, keyLength);
-      area = run.AreaTable.find(key);
-      if (area == nullptr) area = autoAddArea(run, key, packet);
+      area = routeArea(run, key, packet);
       if (area == nullptr) continue;
-      if (!area->loaded) {
-        area->loadBase(run.DataDir);
-        if (!area->readStatus.ok())
-          reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
-                            systemBaseFileName(run.DataDir, area->tag).c_str(),
-                            area->readStatus.reason().c_str());
-      }
     }
     // Routes added to a base that could not be read would be saved over it.
     if (!area->readStatus.ok()) continue;

@@ -175,4 +175,16 @@ Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::strin
   return &entry;
 }
 
+Area* routeArea(RunState& run, const std::string& key, const std::string& source) {
+  Area* area = run.AreaTable.find(key);
+  if (area == nullptr) area = autoAddArea(run, key, source);
+  if (area == nullptr || area->loaded) return area;
+  area->loadBase(run.DataDir);
+  if (!area->readStatus.ok())
+    reportFileFailure(run, "Linktrail: cannot read %s: %s; the area is left alone\n",
+                      systemBaseFileName(run.DataDir, area->tag).c_str(),
+                      area->readStatus.reason().c_str());
+  return area;
+}
+
 }  // namespace linktrail

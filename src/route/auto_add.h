@@ -18,6 +18,13 @@ namespace linktrail {
 // (reported on the error stream and in the log; the message is skipped).
 Area* autoAddArea(RunState& run, const std::string& scannedKey, const std::string& packet = {});
 
+// The area that takes the routes of a message of `key`: the table's entry or
+// a new one (autoAddArea), its base loaded when first met. A base that
+// cannot be read is reported once, at its load, and the area is returned
+// with its readStatus telling so: routes added to it would be saved over
+// the base. Null when the key cannot make an area.
+Area* routeArea(RunState& run, const std::string& key, const std::string& source);
+
 // Why a scanned key cannot name an area, in words for the report, or null
 // when it can. It is checked as the key its Area statement gives (blanks
 // around it are dropped, as the statement's words are).
