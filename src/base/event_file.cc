@@ -345,7 +345,9 @@ class LineCutter {
   }
   void finish() {
     ++number_;
-    if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+    // Every CR before the LF goes: a line whose CR the ageing would drop
+    // must read the same before and after it.
+    while (!text_.empty() && text_.back() == '\r') text_.pop_back();
     const bool parsed = !tooLong_ && parseEventLine(text_, &event_);
     line_(number_, text_, parsed ? &event_ : nullptr);
     text_.clear();

@@ -111,6 +111,27 @@ TEST(EventFile, ReadingNamesEveryLineAndSkipsNothing) {
   EXPECT_TRUE(readEventFile(dir.name("missing.txt"), [](auto, auto, auto) { FAIL(); }).ok());
 }
 
+// A line that went through two CR LF conversions reads as the same event
+// before the ageing copies it and after.
+TEST(EventFile, ALineWithTwoCarriageReturnsReadsTheSameBeforeAndAfterAgeing) {
+  TempDir dir;
+  dir.write("e.txt", "2026-12-26 21:30:05 new-area A\r\r\n2025-01-01 00:00:00 new-area B\n");
+  const auto kinds = [&] {
+    std::string seen;
+    EXPECT_TRUE(
+        readEventFile(dir.name("e.txt"), [&](std::size_t, std::string_view, const Event* e) {
+          seen += e ? 'e' : 'g';
+        }).ok());
+    return seen;
+  };
+  EXPECT_EQ(kinds(), "ee");
+  std::size_t dropped = 0;
+  ASSERT_TRUE(
+      ageEventFile(dir.name("e.txt"), dir.name("e.tmp"), dayNumber(2026, 1, 1), &dropped).ok());
+  EXPECT_EQ(dropped, 1u);
+  EXPECT_EQ(kinds(), "e");
+}
+
 TEST(EventFile, AppendStartsOnALineOfItsOwn) {
   TempDir dir;
   dir.write("e.txt", "2026-12-26 21:30:05 new-are");  // cut by a crash
